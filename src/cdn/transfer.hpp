@@ -1,0 +1,51 @@
+#pragma once
+// The CDN transfer operations every network-using subsystem shares.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "core/strict_json.hpp"
+
+namespace frostmarch {
+
+// base without its trailing '/'s + "/" + key without its leading '/'s.
+std::string join_cdn_url(std::string_view base, std::string_view key);
+
+// True when the error text looks worth another attempt (connection, timeout, reset, ...).
+bool is_transient_transfer_error(std::string_view text);
+
+// One GET with the 30-second client: the whole body as bytes, or the launcher's error text
+// ("error sending request for url (URL)", "404 Not Found URL", ...). No retry.
+Result<std::string> fetch_document_text(const std::string& url);
+
+// fetch_document_text + strict parse of the body as one JSON object (the reader's text on failure).
+Result<json::Object> fetch_json_object(std::string_view base, std::string_view key);
+
+// fetch_json_object + Record::read(const json::Object&) -> Result<Record>.
+template <class Record>
+Result<Record> fetch_json_document(std::string_view base, std::string_view key) {
+  auto object = fetch_json_object(base, key);
+  if (!object) return std::move(object).take_error();
+  return Record::read(*object);
+}
+
+using ProgressObserver = std::function<void(std::uint64_t bytes_on_disk, std::uint64_t total_bytes)>;
+
+struct DownloadOptions {
+  std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
+  std::optional<std::uint64_t> expected_size;      // optional
+  ProgressObserver observer;                       // optional
+};
+
+// Retrying download into dest that continues a partial file with a Range request.
+// On success: the size of dest, which then holds exactly the object's bytes.
+Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,
+                                         const std::filesystem::path& dest, const DownloadOptions& options = {});
+
+}  // namespace frostmarch

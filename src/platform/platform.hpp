@@ -1,0 +1,37 @@
+#pragma once
+// The small OS layer. Commands reach the operating system only through this interface, so that a
+// Windows implementation can sit beside the POSIX one and tests can substitute a fake.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+struct ScreenSize {
+  unsigned width = 0;   // 0 when unknown
+  unsigned height = 0;  // 0 when unknown
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Full path of the running executable, as the system reports it (not canonicalised).
+  virtual Result<std::filesystem::path> executable_path() const = 0;
+  // Value of an environment variable; nullopt when unset or not valid UTF-8.
+  virtual std::optional<std::string> environment(const std::string& name) const = 0;
+  // Size of the primary screen in pixels; {0, 0} when unknown.
+  virtual ScreenSize primary_screen_size() const = 0;
+  // Starts a program detached (not waited for), with its own working folder and no shell.
+  virtual Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                const std::filesystem::path& working_dir) = 0;
+  // Opens a web address with the desktop's default handler; the address is one argument, never a shell word.
+  virtual Status open_url(const std::string& url) = 0;
+  // Ends the process at once with the given status.
+  [[noreturn]] virtual void exit_process(int status) = 0;
+};
+
+}  // namespace frostmarch
