@@ -5,7 +5,8 @@
 // position, e.g. "missing field `versions` at line 1 column 2",
 // "duplicate field `realmlist` at line 1 column 31",
 // "invalid type: integer `5`, expected a string at line 1 column 17",
-// "trailing characters at line 2 column 1".
+// "trailing characters at line 2 column 1", "EOF while parsing an object at line 3 column 0".
+// A member given as null counts as absent for the optional readers.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,7 +47,6 @@ class Object {
   friend Result<Object> parse_object(std::string_view text);
   friend Result<std::vector<Object>> read_object_array(const std::shared_ptr<const Node>&, const Node&, std::string_view);
   Object(std::shared_ptr<const Node> root, const Node* node) : root_(std::move(root)), node_(node) {}
-  const Node* member(std::string_view key) const;
 
   std::shared_ptr<const Node> root_;  // keeps the parsed tree alive
   const Node* node_;

@@ -1,0 +1,22 @@
+#include <vector>
+
+#include "app/dispatcher.hpp"
+#include "app/dispatcher_commands.hpp"
+
+namespace frostmarch {
+
+namespace {
+
+void append(std::vector<CommandSpec>& table, std::vector<CommandSpec> commands) {
+  for (CommandSpec& command : commands) table.push_back(std::move(command));
+}
+
+}  // namespace
+
+std::vector<CommandSpec> launcher_commands() {
+  std::vector<CommandSpec> table;
+  append(table, dispatcher_own_commands());
+  return table;
+}
+
+}  // namespace frostmarch

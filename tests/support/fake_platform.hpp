@@ -1,0 +1,70 @@
+#pragma once
+// A Platform for tests: settable answers, and a record of every process start and opened address.
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace frostmarch::testing {
+
+struct SpawnRecord {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+  std::filesystem::path working_dir;
+};
+
+class FakePlatform : public Platform {
+ public:
+  Result<std::filesystem::path> exe_path = std::filesystem::path("/games/frostmarch/launcher");
+  std::map<std::string, std::string> env;
+  ScreenSize screen;
+  Status spawn_outcome;  // what spawn_detached answers
+  Status open_outcome;   // what open_url answers
+
+  Result<std::filesystem::path> executable_path() const override { return exe_path; }
+
+  std::optional<std::string> environment(const std::string& name) const override {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  }
+
+  ScreenSize primary_screen_size() const override { return screen; }
+
+  Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& working_dir) override {
+    std::lock_guard lock(mutex_);
+    spawns_.push_back({program, args, working_dir});
+    return spawn_outcome;
+  }
+
+  Status open_url(const std::string& url) override {
+    std::lock_guard lock(mutex_);
+    opened_urls_.push_back(url);
+    return open_outcome;
+  }
+
+  [[noreturn]] void exit_process(int status) override { throw ExitRequested{status}; }
+
+  struct ExitRequested {
+    int status;
+  };
+
+  std::vector<SpawnRecord> spawns() const {
+    std::lock_guard lock(mutex_);
+    return spawns_;
+  }
+  std::vector<std::string> opened_urls() const {
+    std::lock_guard lock(mutex_);
+    return opened_urls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<SpawnRecord> spawns_;
+  std::vector<std::string> opened_urls_;
+};
+
+}  // namespace frostmarch::testing

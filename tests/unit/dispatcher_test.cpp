@@ -1,0 +1,122 @@
+#include "app/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/dispatcher_commands.hpp"
+#include "support/fake_platform.hpp"
+#include "support/recording_event_sink.hpp"
+
+namespace frostmarch {
+namespace {
+
+using Kind = DispatchReply::Kind;
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  testing::FakePlatform platform;
+  std::shared_ptr<AppState> state = std::make_shared<AppState>();
+  CommandContext context{platform, std::make_shared<testing::RecordingEventSink>(), state};
+  Dispatcher dispatcher{launcher_commands()};
+
+  DispatchReply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    return dispatcher.dispatch(name, args, context);
+  }
+};
+
+TEST_F(DispatcherTest, UnknownOrMiscasedNamesAreNotHandled) {
+  for (const char* name : {"apply_game_settingz", "IS_LAUNCHER_DEV", "Is_launcher_dev", "is_launcher_dev ", ""}) {
+    auto reply = call(name);
+    EXPECT_EQ(reply.kind, Kind::NotHandled) << name;
+    EXPECT_EQ(reply.error, "command " + std::string(name) + " not found");
+  }
+}
+
+TEST_F(DispatcherTest, IsLauncherDevIsAlwaysFalse) {
+  for (int i = 0; i < 3; ++i) {
+    auto reply = call("is_launcher_dev", {{"ignored", 1}});
+    ASSERT_EQ(reply.kind, Kind::Value);
+    EXPECT_EQ(reply.value, false);
+  }
+}
+
+TEST_F(DispatcherTest, PauseSetsTheSharedFlag) {
+  auto reply = call("pause_client_download", nullptr);
+  ASSERT_EQ(reply.kind, Kind::Value);
+  EXPECT_TRUE(reply.value.is_null());
+  EXPECT_TRUE(state->pause_flag->load());
+}
+
+TEST_F(DispatcherTest, BadArgumentsNameTheCommandAndKeyAndRunNothing) {
+  struct Case {
+    nlohmann::json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {nlohmann::json::object(),
+       "invalid args `url` for command `open_browser_url`: command open_browser_url missing required key url"},
+      {nullptr, "invalid args `url` for command `open_browser_url`: command open_browser_url missing required key url"},
+      {{{"url", 5}}, "invalid args `url` for command `open_browser_url`: invalid type: integer `5`, expected a string"},
+      {{{"url", nullptr}}, "invalid args `url` for command `open_browser_url`: invalid type: null, expected a string"},
+      {{{"url", {"https://a.example/"}}},
+       "invalid args `url` for command `open_browser_url`: invalid type: sequence, expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto reply = call("open_browser_url", c.args);
+    EXPECT_EQ(reply.kind, Kind::ArgumentError) << c.args;
+    EXPECT_EQ(reply.error, c.error);
+  }
+  EXPECT_TRUE(platform.opened_urls().empty());
+}
+
+TEST_F(DispatcherTest, OpenBrowserUrlAcceptsOnlyWebAddresses) {
+  struct Case {
+    const char* url;
+    const char* opened;  // nullptr: refused with "Invalid URL"
+  };
+  const Case cases[] = {
+      {"  https://frostmarch.example/ \t\n", "https://frostmarch.example/"},
+      {"http://", "http://"},
+      {"https://a.example/?x=1&y=2|rm -rf /", "https://a.example/?x=1&y=2|rm -rf /"},
+      {"HTTPS://frostmarch.example/", nullptr},
+      {"ftp://frostmarch.example/", nullptr},
+      {"mailto:gm@frostmarch.example", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {" ", nullptr},
+      {"javascript:alert(1)", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto reply = call("open_browser_url", {{"url", c.url}});
+    if (c.opened) {
+      EXPECT_EQ(reply.kind, Kind::Value) << c.url;
+      EXPECT_EQ(platform.opened_urls().back(), c.opened);
+    } else {
+      EXPECT_EQ(reply.kind, Kind::Failure) << c.url;
+      EXPECT_EQ(reply.error, "Invalid URL");
+    }
+  }
+  EXPECT_EQ(platform.opened_urls().size(), 3u);
+}
+
+TEST_F(DispatcherTest, HandlerFailureTextPassesUnchangedAndNextCallIsServed) {
+  platform.open_outcome = make_error("No application is registered as handling this file");
+  auto failed = call("open_browser_url", {{"url", "https://a.example/"}});
+  EXPECT_EQ(failed.kind, Kind::Failure);
+  EXPECT_EQ(failed.error, "No application is registered as handling this file");
+  EXPECT_EQ(call("is_launcher_dev").kind, Kind::Value);
+}
+
+TEST(EventSink, EmitChecksTheNameAndBuildsFinalPayloads) {
+  testing::RecordingEventSink sink;
+  EXPECT_TRUE(emit_event(sink, "patch-install-done", done_payload({})).ok());
+  EXPECT_TRUE(emit_event(sink, "a/b:c_d-1", 1).ok());
+  for (const char* bad : {"", "with space", "emoji-\xF0\x9F\x98\x80", "dot.name"}) {
+    EXPECT_FALSE(emit_event(sink, bad, 1).ok()) << bad;
+  }
+  auto events = sink.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload.dump(), "[true,null]");
+  EXPECT_EQ(done_payload(make_error("Paused by user")).dump(), R"([false,"Paused by user"])");
+}
+
+}  // namespace
+}  // namespace frostmarch
