@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/utf8.hpp"
+
 namespace frostmarch::json {
 
 // A parsed value together with where it sits in the text, so that record errors can point at it.
@@ -265,27 +267,12 @@ class Parser {
     }
   }
 
-  // Copies one UTF-8 sequence that starts with the byte `lead`, refusing malformed ones.
-  Status copy_utf8_sequence(std::string& out, unsigned char lead) {
-    int extra;
-    unsigned code_point;
-    if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; code_point = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; code_point = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; code_point = lead & 0x07; }
-    else return error("invalid unicode code point");
-    out += static_cast<char>(lead);
-    for (int i = 0; i < extra; ++i) {
-      if (at_end()) return error("EOF while parsing a string");
-      unsigned char c = peek();
-      if ((c & 0xC0) != 0x80) return error("invalid unicode code point");
-      next();
-      code_point = (code_point << 6) | (c & 0x3F);
-      out += static_cast<char>(c);
-    }
-    bool overlong = (extra == 2 && code_point < 0x800) || (extra == 3 && code_point < 0x10000);
-    if (overlong || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      return error("invalid unicode code point");
-    }
+  // Copies one UTF-8 sequence whose lead byte has just been read, refusing malformed ones.
+  Status copy_utf8_sequence(std::string& out) {
+    std::size_t length = utf8_sequence_length(text_.substr(index_ - 1));
+    if (length == 0) return error("invalid unicode code point");
+    out += text_[index_ - 1];
+    for (std::size_t k = 1; k < length; ++k) out += static_cast<char>(next());
     return {};
   }
 
@@ -297,7 +284,7 @@ class Parser {
       if (c == '"') return {};
       if (c < 0x20) return error("control character (\\u0000-\\u001F) found while parsing a string");
       if (c >= 0x80) {
-        if (auto status = copy_utf8_sequence(out, c); !status) return status;
+        if (auto status = copy_utf8_sequence(out); !status) return status;
         continue;
       }
       if (c != '\\') {

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace frostmarch {
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when it is malformed
+// (overlong form, surrogate, value past U+10FFFF, cut short) or `bytes` is empty.
+std::size_t utf8_sequence_length(std::string_view bytes);
+
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace frostmarch

@@ -1,0 +1,32 @@
+#pragma once
+// The POSIX implementation of the OS layer (Linux: /proc, posix_spawn, GIO for web addresses).
+#include <optional>
+
+#include "platform/platform.hpp"
+
+namespace frostmarch {
+
+class PosixPlatform : public Platform {
+ public:
+  // Answers that replace the system's: the headless CLI places the game folder and the screen size
+  // with them, and the GTK shell supplies the monitor size it learnt from GDK.
+  struct Overrides {
+    std::optional<std::filesystem::path> executable_path;
+    std::optional<ScreenSize> screen;
+  };
+
+  explicit PosixPlatform(Overrides overrides = {});
+
+  Result<std::filesystem::path> executable_path() const override;
+  std::optional<std::string> environment(const std::string& name) const override;
+  ScreenSize primary_screen_size() const override;
+  Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& working_dir) override;
+  Status open_url(const std::string& url) override;
+  [[noreturn]] void exit_process(int status) override;
+
+ private:
+  Overrides overrides_;
+};
+
+}  // namespace frostmarch
