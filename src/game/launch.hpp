@@ -1,0 +1,18 @@
+#pragma once
+// Starting the game client: realm list, default Config.wtf, then Wow.exe in the game folder,
+// not waited for.
+#include <filesystem>
+
+#include "core/result.hpp"
+#include "platform/platform.hpp"
+
+namespace frostmarch {
+
+// Starts the program detached in `working_dir`. A Windows program (file starting with "MZ") is
+// started through `wine` found on PATH, unless the system runs Windows programs itself.
+Status start_game_program(Platform& platform, const std::filesystem::path& program,
+                          const std::filesystem::path& working_dir);
+
+Status launch_wow(Platform& platform);
+
+}  // namespace frostmarch
