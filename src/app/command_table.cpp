@@ -2,6 +2,7 @@
 
 #include "app/dispatcher.hpp"
 #include "app/dispatcher_commands.hpp"
+#include "game/game_commands.hpp"
 
 namespace frostmarch {
 
@@ -16,6 +17,7 @@ void append(std::vector<CommandSpec>& table, std::vector<CommandSpec> commands) 
 std::vector<CommandSpec> launcher_commands() {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
+  append(table, game_commands());
   return table;
 }
 

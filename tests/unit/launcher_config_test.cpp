@@ -1,0 +1,55 @@
+#include "config/launcher_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include "build_config.hpp"
+#include "support/fake_platform.hpp"
+
+namespace frostmarch {
+namespace {
+
+LauncherConfig sample() { return {"cdn", "realm", "client/client.json", "client/client-test.json", "web", "bugs"}; }
+
+TEST(LauncherConfig, DefaultsComeFromTheBuildAndTwoEnvironmentVariables) {
+  testing::FakePlatform platform;
+  auto built_in = default_launcher_config(platform);
+  EXPECT_EQ(built_in.cdnBaseUrl, build::kCdnBaseUrl);
+  EXPECT_EQ(built_in.realmlist, build::kRealmlist);
+  EXPECT_EQ(built_in.clientManifestKey, "client/client.json");
+  EXPECT_EQ(built_in.clientTestManifestKey, "client/client-test.json");
+  EXPECT_EQ(built_in.websiteUrl, build::kWebsiteUrl);
+  EXPECT_EQ(built_in.bugReportUrl, build::kBugReportUrl);
+
+  platform.env = {{"WOW_LAUNCHER_CDN", ""}, {"WOW_LAUNCHER_REALMLIST", " logon.example "}};
+  auto from_env = default_launcher_config(platform);
+  EXPECT_EQ(from_env.cdnBaseUrl, "");
+  EXPECT_EQ(from_env.realmlist, " logon.example ");
+  EXPECT_EQ(from_env.websiteUrl, build::kWebsiteUrl);
+}
+
+TEST(LauncherConfig, FileValuesReplaceOnlyTheKeysGivenAsStrings) {
+  auto config = overlay_config_file(sample(), R"({"bugReportUrl": null, "extra": [1, {"x": 2}], "realmlist": "  10.0.0.1 ",
+      "websiteUrl": "", "Realmlist": 5, "cdnBaseUrl": "https://cdn.example/x/"})");
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config->realmlist, "  10.0.0.1 ");
+  EXPECT_EQ(config->websiteUrl, "");
+  EXPECT_EQ(config->cdnBaseUrl, "https://cdn.example/x/");
+  EXPECT_EQ(config->bugReportUrl, "bugs");
+  EXPECT_EQ(config->clientManifestKey, "client/client.json");
+}
+
+TEST(LauncherConfig, AnInvalidFileIsRefusedAsAWhole) {
+  const char* invalid[] = {
+      R"({"realmlist": "a", "websiteUrl": 5})",
+      R"({"realmlist": "a", "realmlist": "b"})",
+      R"({"realmlist": "a"} x)",
+      "\xEF\xBB\xBF{\"realmlist\": \"a\"}",
+      R"(["c", "r", "k", "t", "w", "b"])",
+      R"({"realmlist": "a")",
+      "",
+  };
+  for (const char* text : invalid) EXPECT_FALSE(overlay_config_file(sample(), text).ok()) << text;
+}
+
+}  // namespace
+}  // namespace frostmarch
