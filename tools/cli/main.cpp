@@ -1,0 +1,112 @@
+// frostmarch-cli: the launcher's commands without a window, for scripts, operators and tests.
+//
+//   frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]
+//
+// Prints {"result": VALUE} (exit 0) or {"error": TEXT} (exit 1) as one JSON line; an unknown
+// command, bad arguments or a bad command line print {"error": TEXT} and exit 2. A command that
+// starts a worker is followed by every event as {"event": NAME, "payload": PAYLOAD} until the
+// worker's final event; the exit status is then 1 when the worker failed.
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/dispatcher.hpp"
+#include "cli_event_sink.hpp"
+#include "core/strict_json.hpp"
+#include "platform/posix_platform.hpp"
+
+namespace {
+
+using namespace frostmarch;
+
+constexpr const char* kUsage = "usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]";
+
+// The commands that answer at once and go on in a worker, with the worker's final event.
+const std::map<std::string_view, std::string> kWorkerFinalEvents = {
+    {"download_full_client", "download-full-client-done"},
+    {"download_test_client", "download-full-client-done"},
+    {"install_patches", "patch-install-done"},
+};
+
+struct Invocation {
+  PosixPlatform::Overrides overrides;
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+};
+
+std::optional<ScreenSize> parse_screen(std::string_view text) {
+  auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  ScreenSize size;
+  auto read = [](std::string_view digits, unsigned& value) {
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+  };
+  if (!read(text.substr(0, x), size.width) || !read(text.substr(x + 1), size.height)) return std::nullopt;
+  return size;
+}
+
+Result<Invocation> parse_command_line(int argc, char** argv) {
+  Invocation invocation;
+  int i = 1;
+  for (; i < argc && std::string_view(argv[i]).starts_with("--"); ++i) {
+    std::string_view option = argv[i];
+    if (i + 1 >= argc) return make_error("missing value for " + std::string(option) + "; " + kUsage);
+    std::string_view value = argv[++i];
+    if (option == "--game-dir") {
+      // As if the program sat in that folder.
+      invocation.overrides.executable_path = std::filesystem::absolute(value) / "frostmarch-cli";
+    } else if (option == "--screen") {
+      auto screen = parse_screen(value);
+      if (!screen) return make_error("invalid screen size `" + std::string(value) + "`, expected WIDTHxHEIGHT");
+      invocation.overrides.screen = *screen;
+    } else {
+      return make_error("unknown option " + std::string(option) + "; " + kUsage);
+    }
+  }
+  if (i >= argc) return make_error(std::string("missing command; ") + kUsage);
+  invocation.command = argv[i++];
+  if (i < argc) {
+    auto args = json::parse_value(argv[i++]);
+    if (!args) return make_error("invalid ARGS_JSON: " + args.error());
+    invocation.args = std::move(args).value();
+  }
+  if (i < argc) return make_error(std::string("too many arguments; ") + kUsage);
+  return invocation;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto invocation = parse_command_line(argc, argv);
+  if (!invocation) {
+    cli::print_json_line({{"error", invocation.error()}});
+    return 2;
+  }
+  PosixPlatform platform(invocation->overrides);
+  auto events = std::make_shared<cli::CliEventSink>();
+  CommandContext context{platform, events, std::make_shared<AppState>()};
+  Dispatcher dispatcher(launcher_commands());
+
+  auto reply = dispatcher.dispatch(invocation->command, invocation->args, context);
+  switch (reply.kind) {
+    case DispatchReply::Kind::NotHandled:
+    case DispatchReply::Kind::ArgumentError:
+      cli::print_json_line({{"error", reply.error}});
+      platform.exit_process(2);
+    case DispatchReply::Kind::Failure:
+      cli::print_json_line({{"error", reply.error}});
+      platform.exit_process(1);
+    case DispatchReply::Kind::Value:
+      break;
+  }
+  cli::print_json_line({{"result", reply.value}});
+  events->start_printing();
+  auto worker = kWorkerFinalEvents.find(invocation->command);
+  if (worker == kWorkerFinalEvents.end()) platform.exit_process(0);
+  // Workers run detached; the process ends without waiting for them once the final event is out.
+  nlohmann::json outcome = events->wait_for(worker->second);
+  platform.exit_process(outcome.is_array() && !outcome.empty() && outcome[0] == true ? 0 : 1);
+}
