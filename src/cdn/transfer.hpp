@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,15 @@ Result<Record> fetch_json_document(std::string_view base, std::string_view key) 
 
 using ProgressObserver = std::function<void(std::uint64_t bytes_on_disk, std::uint64_t total_bytes)>;
 
+// Sees every block as it is written to the destination, with its offset in the file. A block at
+// offset 0 means the file has started over (for example a server that ignored the Range header).
+using WriteTap = std::function<void(std::uint64_t offset, std::span<const char> bytes)>;
+
 struct DownloadOptions {
   std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
   std::optional<std::uint64_t> expected_size;      // optional
   ProgressObserver observer;                       // optional
+  WriteTap on_write;                               // optional
 };
 
 // Retrying download into dest that continues a partial file with a Range request.

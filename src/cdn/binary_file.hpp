@@ -1,0 +1,51 @@
+#pragma once
+// Plain binary files whose failures carry the operating system's description of the error.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+// The operating system's description of the last failed call ("No space left on device").
+Error last_system_error();
+
+class InputFile {
+ public:
+  static Result<InputFile> open(const std::filesystem::path& path);
+  InputFile(InputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
+
+  Result<std::uint64_t> size();
+  Status seek(std::uint64_t offset);
+  // Up to buffer.size() bytes; fewer only at the end of the file; 0 at its end.
+  Result<std::size_t> read(std::span<char> buffer);
+
+ private:
+  explicit InputFile(std::FILE* file) : file_(file) {}
+  std::FILE* file_;
+};
+
+class OutputFile {
+ public:
+  // Creates the file, or truncates it when it exists.
+  static Result<OutputFile> create(const std::filesystem::path& path);
+  // Opens an existing file for appending; it is not created.
+  static Result<OutputFile> append_existing(const std::filesystem::path& path);
+  OutputFile(OutputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();
+
+  Status write(std::span<const char> bytes);
+  Status close();
+
+ private:
+  explicit OutputFile(std::FILE* file) : file_(file) {}
+  std::FILE* file_;
+};
+
+}  // namespace frostmarch

@@ -1,0 +1,67 @@
+#pragma once
+// Blocking HTTP(S) GET on libcurl with the launcher's failure texts. The body is streamed: a
+// response hands out at most the caller's buffer per read and never holds the whole body.
+//
+// TLS peers are always verified against the system's CA store, or against SSL_CERT_FILE when that
+// variable is set. Proxies come from the usual environment variables (https_proxy, no_proxy, ...).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+// How long an exchange may take.
+enum class HttpTimeouts {
+  Document,  // 30 s for the whole exchange: small descriptors and news
+  Download,  // 60 s for connection set-up and for any stall; the transfer itself may run for hours
+};
+
+// "404 Not Found URL": code, the standard reason phrase ("<unknown status code>" when there is
+// none), the URL.
+std::string http_status_text(long status, std::string_view url);
+
+class HttpResponse {
+ public:
+  ~HttpResponse();
+  HttpResponse(const HttpResponse&) = delete;
+  HttpResponse& operator=(const HttpResponse&) = delete;
+
+  long status() const;
+  bool is_success() const { return status() >= 200 && status() <= 299; }
+  // The declared Content-Length; nullopt when the server sent none.
+  std::optional<std::uint64_t> content_length() const;
+
+  // Reads up to buffer.size() bytes of the body; 0 at its end.
+  // Fails with "request or response body error for url (URL)".
+  Result<std::size_t> read(std::span<char> buffer);
+  // The rest of the body as one string (for small documents only).
+  Result<std::string> read_text();
+
+  struct Transfer;
+
+ private:
+  friend class HttpClient;
+  explicit HttpResponse(std::unique_ptr<Transfer> transfer);
+  std::unique_ptr<Transfer> transfer_;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+
+  // Sends a GET and waits for the response head. With range_start, asks for "bytes=N-".
+  // Fails with "error sending request for url (URL)" (or "error following redirect for url (URL)").
+  // A status outside 200-299 is not a failure here; callers decide.
+  Result<std::unique_ptr<HttpResponse>> get(const std::string& url,
+                                            std::optional<std::uint64_t> range_start = std::nullopt) const;
+
+ private:
+  HttpTimeouts timeouts_;
+};
+
+}  // namespace frostmarch
