@@ -1,0 +1,56 @@
+// The transfer operations against real nginx over TLS, trusted through SSL_CERT_FILE.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "cdn/transfer.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_bytes.hpp"
+
+namespace frostmarch {
+namespace {
+
+using testing::NginxCdn;
+using testing::patterned_bytes;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(CdnOverTls, ResumesAPartialFileWithARangeRequest) {
+  NginxCdn cdn;
+  const std::string object = patterned_bytes(300'000);
+  cdn.put("client/client.zip", object);
+  TempDir dir;
+  const auto dest = dir.path() / "client.zip";
+  write_file(dest, object.substr(0, 123'456));
+
+  auto result = download_resumable(cdn.base_url(), "client/client.zip", dest);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, object.size());
+  EXPECT_EQ(read_file(dest), object);
+  EXPECT_NE(read_file(cdn.access_log()).find("\" 206 "), std::string::npos);
+}
+
+TEST(CdnOverTls, RangeFromTheEndOfACompleteFileIsNotSatisfiable) {
+  NginxCdn cdn;
+  cdn.put("client/client.zip", "0123456789");
+  TempDir dir;
+  write_file(dir.path() / "client.zip", "0123456789");
+  auto result = download_resumable(cdn.base_url(), "client/client.zip", dir.path() / "client.zip");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "416 Range Not Satisfiable " + cdn.base_url() + "/client/client.zip");
+}
+
+TEST(CdnOverTls, UntrustedCertificateIsASendingError) {
+  NginxCdn cdn;
+  cdn.put("client/client.json", "{}");
+  ASSERT_TRUE(fetch_json_object(cdn.base_url(), "client/client.json"));
+  ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
+  auto result = fetch_json_object(cdn.base_url(), "client/client.json");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "error sending request for url (" + cdn.base_url() + "/client/client.json)");
+}
+
+}  // namespace
+}  // namespace frostmarch

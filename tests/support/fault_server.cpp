@@ -1,0 +1,127 @@
+#include "support/fault_server.hpp"
+
+#include <algorithm>
+
+#include <httplib.h>
+
+namespace frostmarch::testing {
+namespace {
+
+// The start of an open range "bytes=N-", or nullopt.
+std::optional<std::size_t> range_start(const std::string& header) {
+  const std::string prefix = "bytes=";
+  if (header.rfind(prefix, 0) != 0 || header.back() != '-') return std::nullopt;
+  try {
+    return static_cast<std::size_t>(std::stoull(header.substr(prefix.size())));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    std::optional<std::string> range;
+    if (request.has_header("Range")) range = request.get_header_value("Range");
+    std::shared_ptr<const std::string> object;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back({request.path, range});
+      if (auto it = objects_.find(request.path); it != objects_.end()) object = it->second;
+    }
+    const FaultResponse plan = next_response();
+    // The server decides about ranges itself, never the library.
+    const_cast<httplib::Request&>(request).ranges.clear();
+
+    if (plan.status < 200 || plan.status > 299 || !object) {
+      response.status = object ? plan.status : 404;
+      response.set_content("fault server: status " + std::to_string(response.status), "text/plain");
+      return;
+    }
+    std::size_t offset = 0;
+    response.status = plan.status;
+    if (range && plan.honour_range) {
+      const auto start = range_start(*range);
+      if (!start || *start >= object->size()) {
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(object->size()));
+        response.set_content("", "text/plain");
+        return;
+      }
+      offset = *start;
+      response.status = 206;
+      response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" +
+                                               std::to_string(object->size() - 1) + "/" +
+                                               std::to_string(object->size()));
+    }
+    const std::size_t length = object->size() - offset;
+    auto stalled = std::make_shared<bool>(false);
+    auto provider = [this, object, offset, length, plan, stalled](std::size_t sent, httplib::DataSink& sink) {
+      if (sent >= length) {
+        sink.done();
+        return true;
+      }
+      if (plan.stall_after && sent >= *plan.stall_after && !*stalled) {
+        *stalled = true;
+        std::unique_lock lock(mutex_);
+        stopping_.wait_for(lock, plan.stall_for, [this] { return stopped_; });
+      }
+      std::size_t limit = length;
+      if (plan.reset_after) limit = std::min(limit, *plan.reset_after);
+      if (plan.stall_after && sent < *plan.stall_after) limit = std::min(limit, *plan.stall_after);
+      if (sent >= limit) return false;  // drops the connection
+      const std::size_t chunk = std::min<std::size_t>(limit - sent, 16 * 1024);
+      return sink.write(object->data() + offset + sent, chunk);
+    };
+    if (plan.content_length) {
+      response.set_content_provider(length, "application/octet-stream",
+                                    [provider](std::size_t sent, std::size_t, httplib::DataSink& sink) {
+                                      return provider(sent, sink);
+                                    });
+    } else {
+      response.set_chunked_content_provider("application/octet-stream", provider);
+    }
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::yield();
+}
+
+FaultServer::~FaultServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+std::string FaultServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FaultServer::put(const std::string& path, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  objects_[path] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void FaultServer::script(std::vector<FaultResponse> responses) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(responses);
+  served_ = 0;
+}
+
+std::vector<RecordedRequest> FaultServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+FaultResponse FaultServer::next_response() {
+  std::lock_guard lock(mutex_);
+  if (script_.empty()) return {};
+  const std::size_t index = std::min(served_, script_.size() - 1);
+  ++served_;
+  return script_[index];
+}
+
+}  // namespace frostmarch::testing

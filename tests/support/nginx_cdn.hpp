@@ -1,0 +1,39 @@
+#pragma once
+// Real nginx on loopback with TLS, serving a temporary folder through scripts/lib/serve-cdn.
+// The test CA is trusted for this process through SSL_CERT_FILE. Objects placed under
+// objects() are reachable at base_url() + "/" + their relative path.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/temp_dir.hpp"
+
+namespace frostmarch::testing {
+
+class NginxCdn {
+ public:
+  NginxCdn();
+  ~NginxCdn();
+  NginxCdn(const NginxCdn&) = delete;
+  NginxCdn& operator=(const NginxCdn&) = delete;
+
+  // "https://127.0.0.1:PORT/wow-updates"
+  std::string base_url() const;
+  int port() const { return port_; }
+  // The served root's wow-updates/ folder.
+  std::filesystem::path objects() const { return root_ / "wow-updates"; }
+  std::filesystem::path ca_file() const { return state_ / "ca.pem"; }
+  std::filesystem::path access_log() const { return state_ / "access.log"; }
+
+  // Writes an object under objects(), creating its folders.
+  void put(std::string_view key, std::string_view bytes) const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path root_;
+  std::filesystem::path state_;
+  int pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace frostmarch::testing

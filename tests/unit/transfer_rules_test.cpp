@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "cdn/http_client.hpp"
+#include "cdn/transfer.hpp"
+
+namespace frostmarch {
+namespace {
+
+TEST(JoinCdnUrl, TrimsSlashesBetweenBaseAndKeyOnly) {
+  struct Case {
+    const char* base;
+    const char* key;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"https://cdn.test/wow-updates///", "//client/client.json", "https://cdn.test/wow-updates/client/client.json"},
+      {"https://cdn.test/wow-updates", "client.zip", "https://cdn.test/wow-updates/client.zip"},
+      {"https://cdn.test/a", "", "https://cdn.test/a/"},
+      {"", "/x", "/x"},
+      {"https://cdn.test/a/", "b//c/", "https://cdn.test/a/b//c/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join_cdn_url(c.base, c.key), c.url) << c.base << " + " << c.key;
+}
+
+TEST(TransientTransferError, LooksForItsWordsInTheWholeLowerCasedText) {
+  struct Case {
+    const char* text;
+    bool transient;
+  };
+  const Case cases[] = {
+      {"error sending request for url (https://cdn.test/a)", true},
+      {"request or response body error for url (https://cdn.test/a)", true},
+      {"504 Gateway Timeout https://cdn.test/a", true},
+      {"408 Request Timeout https://cdn.test/a", true},
+      {"511 Network Authentication Required https://cdn.test/a", true},
+      {"Operation TIMED OUT", true},
+      {"Connection Reset by peer", true},
+      {"unexpected EOF", true},
+      {"Broken pipe", true},
+      {"503 Service Unavailable https://cdn.test/a", false},
+      {"404 Not Found https://cdn.test/a", false},
+      {"416 Range Not Satisfiable https://cdn.test/a", false},
+      {"404 Not Found https://cdn.test/network/a", true},
+      {"No space left on device", false},
+      {"Paused by user", false},
+      {"error decoding response body", false},
+      {"NETWOR\xE2\x84\xAA down", true},  // KELVIN SIGN lower-cases to k
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_transient_transfer_error(c.text), c.transient) << c.text;
+}
+
+TEST(HttpStatusText, CodePhraseAndUrl) {
+  EXPECT_EQ(http_status_text(404, "https://cdn.test/x"), "404 Not Found https://cdn.test/x");
+  EXPECT_EQ(http_status_text(416, "u"), "416 Range Not Satisfiable u");
+  EXPECT_EQ(http_status_text(504, "u"), "504 Gateway Timeout u");
+  EXPECT_EQ(http_status_text(511, "u"), "511 Network Authentication Required u");
+  EXPECT_EQ(http_status_text(599, "u"), "599 <unknown status code> u");
+}
+
+}  // namespace
+}  // namespace frostmarch
