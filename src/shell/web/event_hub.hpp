@@ -1,0 +1,45 @@
+#pragma once
+// The web shell's event channel: every event is queued for each connected event stream under a
+// short lock and written out by that stream's own thread, so a worker never waits for a browser.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/event_sink.hpp"
+
+namespace frostmarch {
+
+class EventHub : public EventSink {
+ public:
+  struct Stream;
+
+  // Serialises {event, payload} and queues it for every open stream; false once the hub is closed
+  // or when the payload cannot be serialised.
+  bool deliver(std::string_view name, const nlohmann::json& payload) override;
+
+  std::shared_ptr<Stream> open_stream();
+  void close_stream(const std::shared_ptr<Stream>& stream);
+  // Waits up to `timeout` for queued records and takes all of them (in order); nullopt when the hub
+  // has been closed.
+  std::optional<std::vector<std::string>> take(Stream& stream, std::chrono::milliseconds timeout);
+  // Ends every stream and refuses further events.
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::list<std::shared_ptr<Stream>> streams_;
+  bool closed_ = false;
+};
+
+struct EventHub::Stream {
+  std::deque<std::string> records;
+};
+
+}  // namespace frostmarch

@@ -1,0 +1,85 @@
+// wow-frostmarch-launcher-web: the launcher's page and commands for a browser on this machine.
+//
+//   wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
+//
+// Prints the page address once it listens. --port 0 picks a free port.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/assets.hpp"
+#include "app/dispatcher.hpp"
+#include "platform/posix_platform.hpp"
+#include "shell/web/web_shell.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]\n";
+
+struct Options {
+  int port = 1430;
+  frostmarch::PosixPlatform::Overrides platform;
+};
+
+std::optional<unsigned> parse_unsigned(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[++i];
+    if (flag == "--port") {
+      const auto port = parse_unsigned(value);
+      if (!port || *port > 65535) return std::nullopt;
+      options.port = static_cast<int>(*port);
+    } else if (flag == "--game-dir") {
+      // As if the launcher sat in DIR: the game folder is the executable's folder.
+      options.platform.executable_path = std::filesystem::absolute(value) / "wow-frostmarch-launcher-web";
+    } else if (flag == "--screen") {
+      const auto x = value.find('x');
+      const auto width = parse_unsigned(value.substr(0, x));
+      const auto height = x == std::string_view::npos ? std::nullopt : parse_unsigned(value.substr(x + 1));
+      if (!width || !height) return std::nullopt;
+      options.platform.screen = frostmarch::ScreenSize{*width, *height};
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  frostmarch::PosixPlatform platform(options->platform);
+  frostmarch::WebShell shell(frostmarch::Dispatcher(frostmarch::launcher_commands()), platform,
+                             std::make_shared<frostmarch::AppState>(), frostmarch::launcher_page_files());
+  auto address = shell.bind(options->port);
+  if (!address) {
+    std::cerr << address.error() << "\n";
+    return 1;
+  }
+  std::cout << *address << std::endl;
+  if (auto served = shell.run(); !served) {
+    std::cerr << served.error() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "shell/web/web_shell.hpp"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <optional>
+
+#include "app/bridge_call.hpp"
+#include "shell/web/event_hub.hpp"
+#include "shell/web/request_guard.hpp"
+#include "shell/web/web_bridge_script.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+// Event streams hold a thread each for as long as a page is open.
+constexpr std::size_t kServerThreads = 16;
+
+void refuse(httplib::Response& res) {
+  res.status = 403;
+  res.set_content("forbidden", "text/plain");
+}
+
+std::string join_records(const std::vector<std::string>& records) {
+  std::string text = "data: [";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) text += ',';
+    text += records[i];
+  }
+  return text + "]\n\n";
+}
+
+}  // namespace
+
+struct WebShell::Impl {
+  Impl(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state, std::span<const EmbeddedFile> files)
+      : dispatcher(std::move(dispatcher)),
+        hub(std::make_shared<EventHub>()),
+        context{platform, hub, std::move(state)},
+        page(files),
+        token(make_bridge_token()) {}
+
+  void install_routes();
+  void serve_page(const httplib::Request& req, httplib::Response& res) const;
+  void serve_invoke(const httplib::Request& req, httplib::Response& res);
+  void serve_events(const httplib::Request& req, httplib::Response& res);
+
+  Dispatcher dispatcher;
+  std::shared_ptr<EventHub> hub;
+  CommandContext context;
+  AssetTable page;
+  std::string token;
+  std::optional<RequestGuard> guard;
+  std::mutex call_mutex;  // page calls run one at a time, as they do on the window's UI thread
+  httplib::Server server;
+};
+
+void WebShell::Impl::install_routes() {
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (!guard->host_allowed(req.get_header_value("Host")) ||
+        !guard->origin_allowed(req.get_header_value("Origin"), req.has_header("Origin"))) {
+      refuse(res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.Post("/__bridge/invoke", [this](const httplib::Request& req, httplib::Response& res) { serve_invoke(req, res); });
+  server.Get("/__bridge/events", [this](const httplib::Request& req, httplib::Response& res) { serve_events(req, res); });
+  server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
+}
+
+void WebShell::Impl::serve_page(const httplib::Request& req, httplib::Response& res) const {
+  AssetResponse answer = answer_asset_request(req.target, page);
+  if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_script(token));
+  res.status = answer.status;
+  res.set_header("Access-Control-Allow-Origin", "http://" + req.get_header_value("Host"));
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(answer.body), answer.content_type.c_str());
+}
+
+void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
+  if (!guard->token_matches(req.get_header_value("X-Bridge-Token"))) return refuse(res);
+  BridgeReply reply;
+  {
+    std::lock_guard lock(call_mutex);
+    reply = run_bridge_call(dispatcher, context, req.body);
+  }
+  res.set_content(reply.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
+void WebShell::Impl::serve_events(const httplib::Request& req, httplib::Response& res) {
+  const std::string candidate =
+      req.has_header("X-Bridge-Token") ? req.get_header_value("X-Bridge-Token") : req.get_param_value("token");
+  if (!guard->token_matches(candidate)) return refuse(res);
+
+  auto stream = hub->open_stream();
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [hub = hub, stream, opened = false](std::size_t, httplib::DataSink& sink) mutable {
+        if (!opened) {
+          opened = true;
+          constexpr std::string_view hello = "retry: 1000\n: connected\n\n";
+          return sink.write(hello.data(), hello.size());
+        }
+        auto records = hub->take(*stream, kKeepAliveInterval);
+        if (!records) {
+          sink.done();
+          return true;
+        }
+        const std::string text = records->empty() ? ": keep-alive\n\n" : join_records(*records);
+        return sink.write(text.data(), text.size());
+      },
+      [hub = hub, stream](bool) { hub->close_stream(stream); });
+}
+
+WebShell::WebShell(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state,
+                   std::span<const EmbeddedFile> page_files)
+    : impl_(std::make_unique<Impl>(std::move(dispatcher), platform, std::move(state), page_files)) {}
+
+WebShell::~WebShell() { stop(); }
+
+Result<std::string> WebShell::bind(int port) {
+  if (impl_->token.empty()) return make_error("cannot make the bridge token: no secure random source");
+  int bound = -1;
+  if (port == 0) {
+    bound = impl_->server.bind_to_any_port("127.0.0.1");
+  } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
+    bound = port;
+  }
+  if (bound <= 0) return make_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  impl_->guard.emplace(bound, impl_->token);
+  impl_->install_routes();
+  return "http://127.0.0.1:" + std::to_string(bound) + "/";
+}
+
+Status WebShell::run() {
+  if (!impl_->guard) return make_error("the web shell is not bound to a port");
+  if (!impl_->server.listen_after_bind()) return make_error("the web shell stopped serving");
+  return {};
+}
+
+void WebShell::stop() {
+  impl_->hub->close();
+  impl_->server.stop();
+}
+
+std::shared_ptr<EventSink> WebShell::events() const { return impl_->hub; }
+
+const std::string& WebShell::token() const { return impl_->token; }
+
+}  // namespace frostmarch

@@ -1,0 +1,247 @@
+// The web shell in-process on a free loopback port, driven over real HTTP.
+#include "shell/web/web_shell.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/dispatcher.hpp"
+#include "platform/posix_platform.hpp"
+
+namespace frostmarch {
+namespace {
+
+using nlohmann::json;
+
+class RecordingPlatform : public PosixPlatform {
+ public:
+  Status open_url(const std::string& url) override {
+    opened.push_back(url);
+    return {};
+  }
+  std::vector<std::string> opened;
+};
+
+// The launcher's table plus one command that makes two workers send numbered events.
+std::vector<CommandSpec> commands_with_event_source() {
+  auto table = launcher_commands();
+  table.push_back({"emit_from_two_threads", {"count"}, [](const CommandContext& context, const CommandArgs& args) -> Result<json> {
+                     const int count = std::stoi(args.at("count"));
+                     for (const char* name : {"worker-a", "worker-b"}) {
+                       std::thread([events = context.events, name, count] {
+                         for (int i = 0; i < count; ++i) (void)emit_event(*events, name, json{{"seq", i}});
+                       }).detach();
+                     }
+                     return json(nullptr);
+                   }});
+  return table;
+}
+
+class WebShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell_ = std::make_unique<WebShell>(Dispatcher(commands_with_event_source()), platform_, std::make_shared<AppState>(),
+                                        launcher_page_files());
+    auto address = shell_->bind(0);
+    ASSERT_TRUE(address.ok()) << address.error();
+    port_ = std::stoi(address->substr(std::string("http://127.0.0.1:").size()));
+    server_ = std::thread([this] { (void)shell_->run(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    for (int i = 0; i < 100 && !client_->Get("/"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  void TearDown() override {
+    shell_->stop();
+    if (server_.joinable()) server_.join();
+  }
+
+  httplib::Result invoke(const json& call, httplib::Headers headers = {}) {
+    if (!headers.count("X-Bridge-Token")) headers.emplace("X-Bridge-Token", shell_->token());
+    return client_->Post("/__bridge/invoke", headers, call.dump(), "application/json");
+  }
+  json invoke_reply(const json& call) {
+    auto res = invoke(call);
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    EXPECT_EQ(res->status, 200);
+    return json::parse(res->body);
+  }
+  std::string host(const std::string& name) const { return name + ":" + std::to_string(port_); }
+
+  RecordingPlatform platform_;
+  std::unique_ptr<WebShell> shell_;
+  std::thread server_;
+  std::unique_ptr<httplib::Client> client_;
+  int port_ = 0;
+};
+
+TEST_F(WebShellTest, ServesThePageWithTheBridgeWrittenIn) {
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+  EXPECT_EQ(page->get_header_value("Access-Control-Allow-Origin"), "http://" + host("127.0.0.1"));
+  EXPECT_NE(page->body.find("window.__frostmarch_ipc"), std::string::npos);
+  EXPECT_NE(page->body.find(shell_->token()), std::string::npos);
+  EXPECT_LT(page->body.find("window.frostmarch"), page->body.find("src/main.js"));
+
+  auto script = client_->Get("/src/main.js?v=2");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript");
+  EXPECT_EQ(script->body.find(shell_->token()), std::string::npos);  // only pages carry the token
+
+  auto missing_image = client_->Get("/src/images/none.png");
+  ASSERT_TRUE(missing_image);
+  EXPECT_EQ(missing_image->status, 200);
+  EXPECT_EQ(missing_image->get_header_value("Content-Type"), "text/html");
+}
+
+TEST_F(WebShellTest, CallsReachTheCommandTableAndBack) {
+  EXPECT_EQ(invoke_reply({{"cmd", "is_launcher_dev"}}), (json{{"ok", true}, {"value", false}}));
+  EXPECT_EQ(invoke_reply({{"cmd", "is_launcher_dev"}, {"args", json::object()}}), (json{{"ok", true}, {"value", false}}));
+
+  EXPECT_EQ(invoke_reply({{"cmd", "open_browser_url"}, {"args", {{"url", "  https://frostmarch.example/a?b=1&c=2  "}}}}),
+            (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{"https://frostmarch.example/a?b=1&c=2"});
+}
+
+TEST_F(WebShellTest, BadCallsAreRejectedWithATextAndRunNothing) {
+  const json cases[] = {
+      {{"cmd", "open_browser_url"}},                                   // argument missing
+      {{"cmd", "open_browser_url"}, {"args", {{"url", 42}}}},          // not a string
+      {{"cmd", "open_browser_url"}, {"args", {{"url", "ftp://x"}}}},   // handler's own failure
+      {{"cmd", "IS_LAUNCHER_DEV"}},                                    // not in the table
+      {{"args", json::object()}},                                      // no command name
+  };
+  for (const json& call : cases) {
+    const json reply = invoke_reply(call);
+    EXPECT_EQ(reply.value("ok", true), false) << call.dump();
+    EXPECT_TRUE(reply["error"].is_string() && !reply["error"].get<std::string>().empty()) << call.dump();
+  }
+  const json argument_error = invoke_reply(cases[1]);
+  EXPECT_NE(argument_error["error"].get<std::string>().find("url"), std::string::npos);
+  EXPECT_NE(argument_error["error"].get<std::string>().find("open_browser_url"), std::string::npos);
+  EXPECT_EQ(invoke_reply(cases[2])["error"], "Invalid URL");
+  EXPECT_TRUE(platform_.opened.empty());
+
+  auto garbage = client_->Post("/__bridge/invoke", {{"X-Bridge-Token", shell_->token()}}, "{\"cmd\":", "application/json");
+  ASSERT_TRUE(garbage);
+  EXPECT_EQ(json::parse(garbage->body)["ok"], false);
+}
+
+TEST_F(WebShellTest, RefusesCallersWithoutTokenOrFromForeignHostsAndOrigins) {
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+  };
+  const std::vector<Case> refused = {
+      {"wrong token", {{"X-Bridge-Token", std::string(64, '0')}}},
+      {"empty token", {{"X-Bridge-Token", ""}}},
+      {"foreign host", {{"Host", "evil.example:" + std::to_string(port_)}}},
+      {"other port", {{"Host", "127.0.0.1:" + std::to_string(port_ + 1)}}},
+      {"host without port", {{"Host", "localhost"}}},
+      {"foreign origin", {{"Origin", "http://evil.example"}}},
+      {"null origin", {{"Origin", "null"}}},
+      {"https origin", {{"Origin", "https://" + host("127.0.0.1")}}},
+  };
+  for (const Case& c : refused) {
+    auto res = invoke({{"cmd", "open_browser_url"}, {"args", {{"url", "https://x.example"}}}}, c.headers);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, 403) << c.what;
+  }
+  auto no_token = client_->Post("/__bridge/invoke", json{{"cmd", "is_launcher_dev"}}.dump(), "application/json");
+  ASSERT_TRUE(no_token);
+  EXPECT_EQ(no_token->status, 403);
+  EXPECT_TRUE(platform_.opened.empty());
+
+  for (const std::string& path : std::vector<std::string>{"/__bridge/events", "/__bridge/events?token=" + std::string(64, 'f')}) {
+    auto events = client_->Get(path.c_str());
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->status, 403) << path;
+  }
+  auto foreign_page = client_->Get("/", {{"Host", "evil.example"}});
+  ASSERT_TRUE(foreign_page);
+  EXPECT_EQ(foreign_page->status, 403);
+
+  // Both loopback names of this server pass.
+  auto res = invoke({{"cmd", "is_launcher_dev"}}, {{"Host", host("localhost")}, {"Origin", "http://" + host("localhost")}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+// Reads the event stream on its own connection and collects the records.
+class EventStreamReader {
+ public:
+  EventStreamReader(int port, const std::string& token) : client_("127.0.0.1", port) {
+    thread_ = std::thread([this, token] {
+      client_.Get(("/__bridge/events?token=" + token).c_str(), [this](const char* data, std::size_t size) {
+        std::lock_guard lock(mutex_);
+        buffer_.append(data, size);
+        for (std::size_t end; (end = buffer_.find("\n\n")) != std::string::npos; buffer_.erase(0, end + 2)) {
+          const std::string message = buffer_.substr(0, end);
+          if (message.find(": connected") != std::string::npos) connected_ = true;
+          if (message.rfind("data: ", 0) == 0) {
+            for (auto& record : json::parse(message.substr(6))) records_.push_back(record);
+          }
+        }
+        changed_.notify_all();
+        return !stop_;
+      });
+    });
+  }
+  ~EventStreamReader() {
+    stop_ = true;
+    client_.stop();
+    thread_.join();
+  }
+  bool wait(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), done);
+  }
+  bool connected() const { return connected_; }
+  const std::vector<json>& records() const { return records_; }
+
+ private:
+  httplib::Client client_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string buffer_;
+  std::vector<json> records_;
+  bool connected_ = false;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(WebShellTest, EventsFromTwoThreadsArriveInEachThreadsOrder) {
+  constexpr int kCount = 2000;
+  EventStreamReader reader(port_, shell_->token());
+  ASSERT_TRUE(reader.wait([&] { return reader.connected(); }));
+
+  EXPECT_EQ(invoke_reply({{"cmd", "emit_from_two_threads"}, {"args", {{"count", std::to_string(kCount)}}}})["ok"], true);
+  ASSERT_TRUE(reader.wait([&] { return reader.records().size() == 2 * kCount; })) << reader.records().size();
+
+  std::map<std::string, int> next;
+  for (const json& record : reader.records()) {
+    const std::string name = record["event"];
+    ASSERT_TRUE(name == "worker-a" || name == "worker-b") << record.dump();
+    EXPECT_EQ(record["payload"]["seq"], next[name]++) << name;
+  }
+  EXPECT_EQ(next["worker-a"], kCount);
+  EXPECT_EQ(next["worker-b"], kCount);
+}
+
+TEST_F(WebShellTest, EventsSentWhileNoStreamIsOpenAreDropped) {
+  EXPECT_TRUE(emit_event(*shell_->events(), "client-download-progress", json{{"bytesDownloaded", 1}}).ok());
+  EventStreamReader reader(port_, shell_->token());
+  ASSERT_TRUE(reader.wait([&] { return reader.connected(); }));
+  EXPECT_TRUE(emit_event(*shell_->events(), "patch-install-done", done_payload(Status{})).ok());
+  ASSERT_TRUE(reader.wait([&] { return !reader.records().empty(); }));
+  ASSERT_EQ(reader.records().size(), 1u);
+  EXPECT_EQ(reader.records()[0], (json{{"event", "patch-install-done"}, {"payload", {true, nullptr}}}));
+}
+
+}  // namespace
+}  // namespace frostmarch
