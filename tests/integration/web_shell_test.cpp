@@ -10,21 +10,12 @@
 #include <thread>
 
 #include "app/dispatcher.hpp"
-#include "platform/posix_platform.hpp"
+#include "support/fake_platform.hpp"
 
 namespace frostmarch {
 namespace {
 
 using nlohmann::json;
-
-class RecordingPlatform : public PosixPlatform {
- public:
-  Status open_url(const std::string& url) override {
-    opened.push_back(url);
-    return {};
-  }
-  std::vector<std::string> opened;
-};
 
 // The launcher's table plus one command that makes two workers send numbered events.
 std::vector<CommandSpec> commands_with_event_source() {
@@ -71,7 +62,7 @@ class WebShellTest : public ::testing::Test {
   }
   std::string host(const std::string& name) const { return name + ":" + std::to_string(port_); }
 
-  RecordingPlatform platform_;
+  testing::FakePlatform platform_;
   std::unique_ptr<WebShell> shell_;
   std::thread server_;
   std::unique_ptr<httplib::Client> client_;
@@ -105,7 +96,7 @@ TEST_F(WebShellTest, CallsReachTheCommandTableAndBack) {
 
   EXPECT_EQ(invoke_reply({{"cmd", "open_browser_url"}, {"args", {{"url", "  https://frostmarch.example/a?b=1&c=2  "}}}}),
             (json{{"ok", true}, {"value", nullptr}}));
-  EXPECT_EQ(platform_.opened, std::vector<std::string>{"https://frostmarch.example/a?b=1&c=2"});
+  EXPECT_EQ(platform_.opened_urls(), std::vector<std::string>{"https://frostmarch.example/a?b=1&c=2"});
 }
 
 TEST_F(WebShellTest, BadCallsAreRejectedWithATextAndRunNothing) {
@@ -125,7 +116,7 @@ TEST_F(WebShellTest, BadCallsAreRejectedWithATextAndRunNothing) {
   EXPECT_NE(argument_error["error"].get<std::string>().find("url"), std::string::npos);
   EXPECT_NE(argument_error["error"].get<std::string>().find("open_browser_url"), std::string::npos);
   EXPECT_EQ(invoke_reply(cases[2])["error"], "Invalid URL");
-  EXPECT_TRUE(platform_.opened.empty());
+  EXPECT_TRUE(platform_.opened_urls().empty());
 
   auto garbage = client_->Post("/__bridge/invoke", {{"X-Bridge-Token", shell_->token()}}, "{\"cmd\":", "application/json");
   ASSERT_TRUE(garbage);
@@ -155,7 +146,7 @@ TEST_F(WebShellTest, RefusesCallersWithoutTokenOrFromForeignHostsAndOrigins) {
   auto no_token = client_->Post("/__bridge/invoke", json{{"cmd", "is_launcher_dev"}}.dump(), "application/json");
   ASSERT_TRUE(no_token);
   EXPECT_EQ(no_token->status, 403);
-  EXPECT_TRUE(platform_.opened.empty());
+  EXPECT_TRUE(platform_.opened_urls().empty());
 
   for (const std::string& path : std::vector<std::string>{"/__bridge/events", "/__bridge/events?token=" + std::string(64, 'f')}) {
     auto events = client_->Get(path.c_str());
