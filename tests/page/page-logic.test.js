@@ -1,0 +1,264 @@
+'use strict';
+// Page rules checked against a scripted bridge: states the real launcher cannot be put
+// into on demand (developer mode, particular event payloads, single failing commands).
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, newPage } = require('./support/browser');
+const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
+const { textOf, waitForText, waitForClass, barWidth } = require('./support/wait');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+async function launcher(commands) {
+  const page = await newPage(browser);
+  await openMockLauncher(page, commands);
+  await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
+  return page;
+}
+
+function info(changes) {
+  return { ...defaultCommands().get_app_info, ...changes };
+}
+
+describe('launcher update dialog', () => {
+  test('developer mode offers "Skip for now", which leads to the main content', async () => {
+    const page = await launcher({
+      check_launcher_update: { available: true, remote_version: '1.4.0', file: 'x' },
+      is_launcher_dev: true,
+    });
+    assert.equal(await textOf(page, '#update-modal-title'), 'Launcher update available (v1.4.0)');
+    assert.equal(await page.isVisible('#btn-skip-update'), true);
+    assert.equal(await page.isVisible('.main-layout'), false);
+    await page.click('#btn-skip-update');
+    await waitForClass(page, '.main-layout', 'visible');
+    assert.equal(await page.getAttribute('#update-modal-overlay', 'aria-hidden'), 'true');
+    await page.context().close();
+  });
+
+  test('an available update without a version shows the main content', async () => {
+    const page = await launcher({ check_launcher_update: { available: true, remote_version: '', file: 'x' } });
+    await waitForClass(page, '.main-layout', 'visible');
+    assert.equal(await page.isVisible('#update-modal-overlay'), false);
+    await page.context().close();
+  });
+
+  test('failing start-up checks count as no update and no developer mode', async () => {
+    const page = await launcher({ check_launcher_update: { error: 'offline' }, is_launcher_dev: { error: 'x' } });
+    await waitForClass(page, '.main-layout', 'visible');
+    await page.context().close();
+  });
+});
+
+describe('info refresh', () => {
+  const cases = [
+    { version: '7', update: false, latest: null, line: '3.3.5-7' },
+    { version: '3.3.5a', update: false, latest: null, line: '3.3.5a' },
+    { version: '  ', update: false, latest: null, line: '3.3.5' },
+    { version: '7', update: true, latest: '12', line: '3.3.5-7 (latest 12)' },
+    { version: '3.3.5', update: true, latest: '', line: '3.3.5' },
+  ];
+
+  test('client version line and launch button mode follow each refresh', async () => {
+    const page = await launcher({ get_app_info: info({ wow_installed: true }) });
+    await waitForText(page, '#client-version-line', '3.3.5');
+    for (const c of cases) {
+      page.table.get_app_info = info({
+        wow_installed: true, client_version: c.version, patch_update_available: c.update, patch_latest_version: c.latest,
+      });
+      // A finished patch run refreshes the info.
+      await emit(page, 'patch-install-done', [true, null]);
+      await waitForText(page, '#client-version-line', c.line);
+      assert.equal(await page.isVisible('#client-version-line'), true);
+      assert.equal(await textOf(page, '#btn-launch-or-update'), c.update ? 'Update game' : 'Launch Frostmarch');
+    }
+    page.table.get_app_info = info({ wow_installed: false, client_version: '7' });
+    await emit(page, 'patch-install-done', [true, null]);
+    await waitForText(page, '#client-version-line', '');
+    assert.equal(await page.isVisible('#client-version-line'), false);
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+    await page.context().close();
+  });
+
+  test('a failing info report shows one error row and keeps the markup state', async () => {
+    const page = await launcher({ get_app_info: { error: 'Could not determine the game folder' } });
+    assert.deepEqual(await page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent)),
+      ['Error', 'Could not determine the game folder']);
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+    assert.equal(await textOf(page, '#btn-download-client'), 'Download client');
+    await page.click('#btn-website');
+    await page.waitForFunction(() => true);
+    const urls = page.calls.filter((c) => c.cmd === 'open_browser_url').map((c) => c.args.url);
+    assert.deepEqual(urls, ['https://frostmarch.example/']);
+    await page.context().close();
+  });
+
+  test('corner buttons open the reported addresses, falling back to the built-in ones', async () => {
+    const page = await launcher({ get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }) });
+    await page.click('#btn-website');
+    await page.click('#btn-bugreport');
+    await page.waitForFunction(() => true);
+    const urls = page.calls.filter((c) => c.cmd === 'open_browser_url').map((c) => c.args.url);
+    assert.deepEqual(urls, ['https://frostmarch.example/', 'https://bugs.example/']);
+    await page.context().close();
+  });
+});
+
+describe('client download events', () => {
+  const CONNECTION_LOST = 'Connection lost. Click the button again to resume.';
+  const failures = [
+    { error: 'error sending request for url (https://cdn/client.zip)', text: CONNECTION_LOST, alert: null },
+    { error: 'Connection lost', text: CONNECTION_LOST, alert: null },
+    { error: 'request or response body error: reset', text: CONNECTION_LOST, alert: null },
+    { error: 'Paused by user', text: '', alert: null },
+    { error: null, text: '', alert: null },
+    { error: 'SHA-256 mismatch', text: '', alert: 'SHA-256 mismatch' },
+  ];
+
+  test('failure texts of the final event, in both payload shapes', async () => {
+    const page = await launcher({ download_full_client: null });
+    for (const f of failures) {
+      for (const shape of ['array', 'object']) {
+        const label = `${JSON.stringify(f.error)} as ${shape}`;
+        page.alerts.length = 0;
+        await page.click('#btn-download-client');
+        await waitForText(page, '#btn-download-client', 'Pause download');
+        await emit(page, 'client-download-progress', { bytesDownloaded: 500, totalBytes: 1000 });
+        await waitForText(page, '#progress-text', 'Downloading client... 50%');
+        const payload = shape === 'array' ? [false, f.error] : { ok: false, errMsg: f.error };
+        await emit(page, 'download-full-client-done', payload);
+        await waitForText(page, '#progress-text', f.text);
+        await waitForClass(page, '#progress-section', 'visible', f.text !== '');
+        if (f.text) assert.equal(await barWidth(page, 'progress-bar'), '0%', label);
+        assert.deepEqual(page.alerts, f.alert ? [f.alert] : [], label);
+        await waitForText(page, '#btn-download-client', 'Download client');
+        assert.equal(await page.isEnabled('#btn-download-client'), true, label);
+      }
+    }
+    await page.context().close();
+  });
+
+  test('a click during a download pauses it instead of starting another', async () => {
+    const page = await launcher({ download_full_client: null, pause_client_download: { error: 'ignored' } });
+    await page.click('#btn-download-client');
+    await waitForText(page, '#btn-download-client', 'Pause download');
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+    await page.click('#btn-download-client');
+    await page.waitForFunction(() => true);
+    assert.deepEqual(page.calls.map((c) => c.cmd).filter((c) => c.includes('client')),
+      ['download_full_client', 'pause_client_download']);
+    assert.deepEqual(page.alerts, []);
+    await page.context().close();
+  });
+
+  test('progress without a total, unpacking and success', async () => {
+    const page = await launcher({ download_full_client: null });
+    await page.click('#btn-download-client');
+    await emit(page, 'client-download-progress', { bytesDownloaded: 4096, totalBytes: 0 });
+    await waitForText(page, '#progress-text', 'Downloading client...');
+    assert.equal(await barWidth(page, 'progress-bar'), '0%');
+    await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 1000 });
+    await waitForText(page, '#progress-text', 'Downloading client... 99%');
+    await emit(page, 'client-extract-progress', { currentEntry: 1, phase: 'unpacking', totalEntries: 3 });
+    await waitForText(page, '#progress-text', 'Unpacking game files... (1/3)');
+    assert.equal(await barWidth(page, 'progress-bar'), '33%');
+    assert.equal(await textOf(page, '#btn-download-client'), 'Unpacking...');
+    assert.equal(await page.isEnabled('#btn-download-client'), false);
+    await emit(page, 'client-extract-progress', { currentEntry: 2, phase: 'verifying', totalEntries: 3 });
+    await emit(page, 'download-full-client-done', [true, null]);
+    // Shown for 800 ms only: read text and bar in one look.
+    await page.waitForFunction(() => document.querySelector('#progress-text').textContent === 'Installation complete.'
+      && document.querySelector('#progress-bar').style.width === '100%');
+    await waitForClass(page, '#progress-section', 'visible', false);
+    await page.context().close();
+  });
+
+  test('failed starts: a connection error keeps 0 %, another error alerts', async () => {
+    const page = await launcher({ download_full_client: { error: 'error sending request for url (x)' } });
+    await page.click('#btn-download-client');
+    await waitForText(page, '#progress-text', CONNECTION_LOST);
+    assert.equal(await barWidth(page, 'progress-bar'), '0%');
+    await waitForText(page, '#btn-download-client', 'Download client');
+    assert.deepEqual(page.alerts, []);
+
+    page.table.download_full_client = { error: 'Wow.exe already exists' };
+    await page.click('#btn-download-client');
+    await waitForClass(page, '#progress-section', 'visible', false);
+    assert.deepEqual(page.alerts, ['Wow.exe already exists']);
+    await page.context().close();
+  });
+});
+
+describe('patch progress', () => {
+  const events = [
+    { p: { bytesDownloaded: 50, cumulativeBytes: 150, fileCount: 4, fileIndex: 1, fileName: 'a/b/patch-4.MPQ', totalBytes: 100 }, text: 'Downloading patch-4.MPQ (2/4) 38%', width: '37.5%' },
+    { p: { bytesDownloaded: 100, cumulativeBytes: 400, fileCount: 4, fileIndex: 3, fileName: 'patch-Z.MPQ', totalBytes: 100 }, text: 'Downloading patch-Z.MPQ (4/4) 99%', width: '99%' },
+    { p: { bytesDownloaded: 7, fileCount: 2, fileIndex: 0, fileName: '', totalBytes: 0 }, text: 'Downloading file (1/2)', width: '0%' },
+    { p: { fileCount: 3, fileName: 'Data/' }, text: 'Downloading file (1/3)', width: '0%' },
+  ];
+
+  test('patch-progress texts and percentages', async () => {
+    const page = await launcher({ get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }), install_patches: null });
+    await page.click('#btn-launch-or-update');
+    await waitForText(page, '#patch-progress-text', 'Checking for updates...');
+    assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'false');
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+    for (const e of events) {
+      await emit(page, 'patch-progress', { fileCount: 0, fileIndex: 0, fileName: 'ignored' });
+      await emit(page, 'patch-progress', e.p);
+      await waitForText(page, '#patch-progress-text', e.text);
+      assert.equal(await barWidth(page, 'patch-progress-bar'), e.width, e.text);
+    }
+    await emit(page, 'patch-install-done', [true, null]);
+    await waitForText(page, '#patch-progress-text', 'Update complete.');
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+    await waitForClass(page, '#patch-download-row', 'visible', false);
+    assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'true');
+    await page.context().close();
+  });
+
+  test('a failed patch run hides the display and alerts; a failed start re-enables the button', async () => {
+    const page = await launcher({
+      get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }),
+      install_patches: null,
+    });
+    await page.click('#btn-launch-or-update');
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+    await emit(page, 'patch-install-done', [false, '404 Not Found https://cdn/patch-4.MPQ']);
+    await waitForClass(page, '#patch-download-row', 'visible', false);
+    assert.deepEqual(page.alerts, ['404 Not Found https://cdn/patch-4.MPQ']);
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+
+    page.table.install_patches = { error: 'version.json has no versions' };
+    await page.click('#btn-launch-or-update');
+    await page.waitForFunction(() => !document.querySelector('#btn-launch-or-update').disabled);
+    assert.deepEqual(page.alerts.slice(1), ['version.json has no versions']);
+    await waitForClass(page, '#patch-download-row', 'visible', false);
+    assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'true');
+    await page.context().close();
+  });
+});
+
+test('speed texts', async () => {
+  const page = await launcher({});
+  const texts = await page.evaluate(() => [1536, 1048576, 1023.6, 0, 3.4 * 1048576].map(formatSpeed));
+  assert.deepEqual(texts, ['1.5 KB/s', '1.0 MB/s', '1024 B/s', '0 B/s', '3.4 MB/s']);
+  await page.context().close();
+});
+
+test('the speed is sampled once a second and shows 0 B/s for a stalled transfer', async () => {
+  const page = await newPage(browser);
+  await page.clock.install();
+  await openMockLauncher(page, { download_full_client: null });
+  await page.clock.runFor(100);
+  await page.click('#btn-download-client');
+  await emit(page, 'client-download-progress', { bytesDownloaded: 0, totalBytes: 10485760 });
+  await page.clock.runFor(1000);
+  await emit(page, 'client-download-progress', { bytesDownloaded: 2097152, totalBytes: 10485760 });
+  await page.clock.runFor(1000);
+  await waitForText(page, '#progress-speed', '2.0 MB/s');
+  await page.clock.runFor(1000);
+  await waitForText(page, '#progress-speed', '0 B/s');
+  await page.context().close();
+});

@@ -1,0 +1,91 @@
+'use strict';
+// The page against a scripted bridge, for page states the real launcher cannot be put
+// into (developer mode, event payload shapes, failures of single commands). Files come
+// from web/ exactly as the build embeds them: DOMPurify in front of the page script.
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '../../..');
+const WEB = path.join(ROOT, 'web');
+const ORIGIN = 'http://launcher.test';
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.jpeg': 'image/jpeg' };
+
+function pageScript() {
+  const purify = fs.readFileSync(path.join(ROOT, 'node_modules/dompurify/dist/purify.min.js'));
+  return Buffer.concat([purify, Buffer.from('\n'), fs.readFileSync(path.join(WEB, 'src/main.js'))]);
+}
+
+async function serveWebFolder(page) {
+  await page.route(ORIGIN + '/**', (route) => {
+    const urlPath = new URL(route.request().url()).pathname;
+    const rel = urlPath === '/' ? 'index.html' : decodeURIComponent(urlPath.slice(1));
+    const file = path.join(WEB, rel);
+    if (rel === 'src/main.js') {
+      return route.fulfill({ status: 200, contentType: 'text/javascript', body: pageScript() });
+    }
+    if (!file.startsWith(WEB) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      return route.fulfill({ status: 404, body: '' });
+    }
+    return route.fulfill({ status: 200, contentType: TYPES[path.extname(file)] || 'application/octet-stream', body: fs.readFileSync(file) });
+  });
+}
+
+// Answers every command from `commands`: a value, { error: text }, or a function of the
+// arguments returning either (it may also return a promise). Unknown commands reject.
+function defaultCommands() {
+  return {
+    check_launcher_update: { available: false, remote_version: '', file: '' },
+    is_launcher_dev: false,
+    get_news: '',
+    get_app_info: {
+      bug_report_url: 'https://frostmarch.example/bug_tracker',
+      client_version: '',
+      game_root: '/games/Frostmarch',
+      launcher_version: '1.0.0',
+      partial_client_download: { has_partial_client_download: false },
+      patch_latest_version: null,
+      patch_update_available: false,
+      realmlist: '192.0.2.10',
+      website_url: 'https://frostmarch.example/',
+      wow_installed: false,
+    },
+  };
+}
+
+async function openMockLauncher(page, commands = {}) {
+  const table = { ...defaultCommands(), ...commands };
+  page.calls = [];
+  await page.exposeBinding('__mockInvoke', async (_source, cmd, args) => {
+    page.calls.push({ cmd, args });
+    let answer = table[cmd];
+    if (answer === undefined) return { ok: false, error: 'unknown command ' + cmd };
+    if (typeof answer === 'function') answer = await answer(args);
+    if (answer && typeof answer === 'object' && 'error' in answer) return { ok: false, error: answer.error };
+    return { ok: true, value: answer === undefined ? null : answer };
+  });
+  await page.addInitScript(() => {
+    const handlers = {};
+    window.frostmarch = {
+      invoke: (cmd, args) => window.__mockInvoke(cmd, args || {})
+        .then((r) => (r.ok ? r.value : Promise.reject(r.error))),
+      event: {
+        listen: (name, handler) => {
+          (handlers[name] = handlers[name] || []).push(handler);
+          return Promise.resolve(() => {});
+        },
+      },
+    };
+    window.__emitMock = (name, payload) => (handlers[name] || []).forEach((h) => h({ event: name, payload }));
+  });
+  await serveWebFolder(page);
+  page.table = table;
+  await page.goto(ORIGIN + '/');
+  return page;
+}
+
+async function emit(page, name, payload) {
+  await page.evaluate(([n, p]) => window.__emitMock(n, p), [name, payload]);
+}
+
+module.exports = { openMockLauncher, emit, defaultCommands, ORIGIN };

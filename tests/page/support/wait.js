@@ -1,0 +1,35 @@
+'use strict';
+// Small waiting helpers: the page renders progress once per animation frame, so
+// assertions poll the DOM until it shows the expected state.
+
+async function textOf(page, selector) {
+  return page.$eval(selector, (el) => el.textContent);
+}
+
+async function waitForText(page, selector, expected, timeout = 10000) {
+  try {
+    await page.waitForFunction(([sel, want]) => {
+      const el = document.querySelector(sel);
+      if (!el) return false;
+      return want instanceof RegExp || typeof want === 'object'
+        ? new RegExp(want.source, want.flags).test(el.textContent)
+        : el.textContent === want;
+    }, [selector, expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : expected], { timeout });
+  } catch (err) {
+    const actual = await page.$eval(selector, (el) => el.textContent).catch(() => '(missing)');
+    throw new Error(`${selector}: expected ${expected}, page shows ${JSON.stringify(actual)}`);
+  }
+}
+
+async function waitForClass(page, selector, className, present = true, timeout = 10000) {
+  await page.waitForFunction(([sel, cls, want]) => {
+    const el = document.querySelector(sel);
+    return !!el && el.classList.contains(cls) === want;
+  }, [selector, className, present], { timeout });
+}
+
+function barWidth(page, id) {
+  return page.$eval('#' + id, (el) => el.style.width);
+}
+
+module.exports = { textOf, waitForText, waitForClass, barWidth };
