@@ -18,6 +18,20 @@ async function launcher(commands) {
   return page;
 }
 
+async function waitForCalls(page, done, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (!done(page.calls)) {
+    if (Date.now() > deadline) throw new Error('bridge calls: ' + JSON.stringify(page.calls));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function calledUrls(page, count) {
+  const urls = () => page.calls.filter((c) => c.cmd === 'open_browser_url').map((c) => c.args.url);
+  await waitForCalls(page, () => urls().length >= count);
+  return urls();
+}
+
 function info(changes) {
   return { ...defaultCommands().get_app_info, ...changes };
 }
@@ -88,9 +102,7 @@ describe('info refresh', () => {
     assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
     assert.equal(await textOf(page, '#btn-download-client'), 'Download client');
     await page.click('#btn-website');
-    await page.waitForFunction(() => true);
-    const urls = page.calls.filter((c) => c.cmd === 'open_browser_url').map((c) => c.args.url);
-    assert.deepEqual(urls, ['https://frostmarch.example/']);
+    assert.deepEqual(await calledUrls(page, 1), ['https://frostmarch.example/']);
     await page.context().close();
   });
 
@@ -98,9 +110,7 @@ describe('info refresh', () => {
     const page = await launcher({ get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }) });
     await page.click('#btn-website');
     await page.click('#btn-bugreport');
-    await page.waitForFunction(() => true);
-    const urls = page.calls.filter((c) => c.cmd === 'open_browser_url').map((c) => c.args.url);
-    assert.deepEqual(urls, ['https://frostmarch.example/', 'https://bugs.example/']);
+    assert.deepEqual(await calledUrls(page, 2), ['https://frostmarch.example/', 'https://bugs.example/']);
     await page.context().close();
   });
 });
@@ -145,7 +155,7 @@ describe('client download events', () => {
     await waitForText(page, '#btn-download-client', 'Pause download');
     assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
     await page.click('#btn-download-client');
-    await page.waitForFunction(() => true);
+    await waitForCalls(page, (calls) => calls.some((c) => c.cmd === 'pause_client_download'));
     assert.deepEqual(page.calls.map((c) => c.cmd).filter((c) => c.includes('client')),
       ['download_full_client', 'pause_client_download']);
     assert.deepEqual(page.alerts, []);
@@ -249,7 +259,8 @@ test('speed texts', async () => {
 
 test('the speed is sampled once a second and shows 0 B/s for a stalled transfer', async () => {
   const page = await newPage(browser);
-  await page.clock.install();
+  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+  await page.clock.pauseAt(new Date('2026-01-01T00:00:00Z'));
   await openMockLauncher(page, { download_full_client: null });
   await page.clock.runFor(100);
   await page.click('#btn-download-client');
@@ -261,4 +272,36 @@ test('the speed is sampled once a second and shows 0 B/s for a stalled transfer'
   await page.clock.runFor(1000);
   await waitForText(page, '#progress-speed', '0 B/s');
   await page.context().close();
+});
+
+describe('news', () => {
+  test('a failing news request says so', async () => {
+    const page = await launcher({ get_news: { error: 'offline' } });
+    await waitForText(page, '#news', 'Could not load news.');
+    assert.match(await page.getAttribute('#news', 'class'), /\bempty\b/);
+    assert.equal(await page.isVisible('#news-grid'), false);
+    await page.context().close();
+  });
+
+  test('a null item shows the document as plain text', async () => {
+    const text = '[{"title": "A", "date": "2024-01-01"}, null]';
+    const page = await launcher({ get_news: text });
+    await waitForText(page, '#news-grid .news-card-title', 'News');
+    assert.equal(await page.getAttribute('#news-grid .news-card', 'data-plain'), '1');
+    await page.click('#news-grid .news-card');
+    await waitForText(page, '#news-modal-body', text);
+    await page.context().close();
+  });
+
+  test('links in a news body open in the system browser and the page stays', async () => {
+    const page = await launcher({
+      get_news: JSON.stringify([{ title: 'A', body: '<p><a href="https://frostmarch.example/a?x=1&y=2">read</a></p>' }]),
+      open_browser_url: null,
+    });
+    await page.click('#news-grid .news-card');
+    await page.click('#news-modal-body a');
+    assert.deepEqual(await calledUrls(page, 1), ['https://frostmarch.example/a?x=1&y=2']);
+    assert.equal(new URL(page.url()).pathname, '/');
+    await page.context().close();
+  });
 });

@@ -26,6 +26,6 @@ render_png news1.svg 1920 813 "$out/news/news1.png"
 tmp="$(mktemp --suffix=.png)"
 trap 'rm -f "$tmp"' EXIT
 render_png wow-lich-bg.svg 1600 1000 "$tmp"
-convert "$tmp" -strip -sampling-factor 4:2:0 -quality 88 -interlace JPEG "$out/wow-lich-bg.jpeg"
+convert "$tmp" -strip -sampling-factor 4:4:4 -quality 90 -interlace JPEG "$out/wow-lich-bg.jpeg"
 
 echo "rendered into $out"

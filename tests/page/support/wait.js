@@ -32,4 +32,13 @@ function barWidth(page, id) {
   return page.$eval('#' + id, (el) => el.style.width);
 }
 
-module.exports = { textOf, waitForText, waitForClass, barWidth };
+// Alerts are recorded by newPage(); waits until `count` of them have been shown.
+async function waitForAlerts(page, count, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (page.alerts.length < count) {
+    if (Date.now() > deadline) throw new Error(`expected ${count} alert(s), saw ${JSON.stringify(page.alerts)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { textOf, waitForText, waitForClass, waitForAlerts, barWidth };

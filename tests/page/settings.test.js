@@ -1,0 +1,101 @@
+'use strict';
+// The settings dialog through the web shell, reading and rewriting a real Config.wtf.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launchBrowser, newPage } = require('./support/browser');
+const { openLauncher, waitForStartup } = require('./support/real-launcher');
+const { textOf, waitForText, waitForClass, waitForAlerts } = require('./support/wait');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const optionsOf = (page, id) => page.$$eval(`#${id} option`, (os) => os.map((o) => [o.value, o.textContent, o.selected]));
+const selected = (options) => options.filter((o) => o[2]).map((o) => o[0]);
+
+async function openSettings(page) {
+  await page.click('#btn-settings');
+  await waitForClass(page, '#settings-modal-overlay', 'visible');
+  assert.equal(await page.getAttribute('#settings-modal-overlay', 'aria-hidden'), 'false');
+}
+
+test('a Config.wtf with values outside the lists: they come first, selected, and apply unchanged', async () => {
+  const original = 'SET locale "enUS"\r\nSET gxResolution "1024x768"\r\nSET gxRefresh "59"\r\nSET gxWindow "1"\r\nSET gxMaximize "0"\r\nSET sound "1"\r\n';
+  const launcher = await openLauncher(await newPage(browser), { gameFiles: { 'WTF/Config.wtf': original } });
+  const { page, gameDir } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+
+  assert.equal(await page.isVisible('#settings-game-form'), true);
+  assert.equal(await page.isVisible('#settings-config-not-found'), false);
+  assert.equal(await textOf(page, '#settings-game-root'), gameDir);
+  assert.match(await textOf(page, '#settings-executable'), /Wow\.exe$/);
+
+  const resolutions = await optionsOf(page, 'settings-resolution');
+  assert.deepEqual(resolutions[0], ['1024x768', '1024x768', true]);
+  assert.deepEqual(resolutions.slice(1).map((o) => o[0]), ['3840x2160', '2560x1440', '2560x1080', '1920x1080', '1680x1050',
+    '1600x900', '1440x900', '1366x768', '1280x1024', '1280x720']);
+  const rates = await optionsOf(page, 'settings-refresh');
+  assert.deepEqual(rates.map((o) => o[1]), ['59 Hz', '60 Hz', '75 Hz', '120 Hz', '144 Hz', '165 Hz', '240 Hz']);
+  assert.deepEqual(selected(rates), ['59']);
+  const modes = await optionsOf(page, 'settings-window-mode');
+  assert.deepEqual(modes.map((o) => o[1]), ['Fullscreen', 'Windowed', 'Maximized window']);
+  assert.deepEqual(selected(modes), ['windowed']);
+
+  await page.click('#settings-apply-btn');
+  await waitForClass(page, '#settings-saved-msg', 'hidden', false);
+  assert.equal(await textOf(page, '#settings-saved-msg'), 'Game settings saved.');
+  assert.equal(await page.getAttribute('#settings-saved-msg', 'aria-hidden'), 'false');
+  assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'), original);
+  await waitForClass(page, '#settings-saved-msg', 'hidden', true, 8000);
+
+  // A changed choice is written; reopening rebuilds the lists without duplicates.
+  await page.selectOption('#settings-resolution', '1920x1080');
+  await page.selectOption('#settings-refresh', '144');
+  await page.selectOption('#settings-window-mode', 'fullscreen');
+  await page.click('#settings-apply-btn');
+  await waitForClass(page, '#settings-saved-msg', 'hidden', false);
+  assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'),
+    'SET locale "enUS"\r\nSET gxResolution "1920x1080"\r\nSET gxRefresh "144"\r\nSET gxWindow "0"\r\nSET gxMaximize "0"\r\nSET sound "1"\r\n');
+  await page.click('#settings-modal-close');
+  await waitForClass(page, '#settings-modal-overlay', 'visible', false);
+  await openSettings(page);
+  const reopened = await optionsOf(page, 'settings-resolution');
+  assert.equal(reopened.length, 10);
+  assert.deepEqual(selected(reopened), ['1920x1080']);
+  assert.deepEqual(selected(await optionsOf(page, 'settings-window-mode')), ['fullscreen']);
+  await launcher.close();
+});
+
+test('without Config.wtf the dialog says so; clicks inside keep it open, the backdrop closes it', async () => {
+  const launcher = await openLauncher(await newPage(browser));
+  const { page } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  await waitForText(page, '#settings-config-not-found',
+    'Not yet available. Config is created when you launch the game for the first time.');
+  assert.equal(await page.isVisible('#settings-config-not-found'), true);
+  assert.equal(await page.isVisible('#settings-game-form'), false);
+
+  await page.click('.settings-modal h3');
+  assert.equal(await page.getAttribute('#settings-modal-overlay', 'aria-hidden'), 'false');
+  await page.mouse.click(5, 5);
+  await waitForClass(page, '#settings-modal-overlay', 'visible', false);
+  assert.equal(await page.getAttribute('#settings-modal-overlay', 'aria-hidden'), 'true');
+  await launcher.close();
+});
+
+test('a Config.wtf that turned unreadable: applying shows the error and no saved message', async () => {
+  const launcher = await openLauncher(await newPage(browser), { gameFiles: { 'WTF/Config.wtf': 'SET gxResolution "1920x1080"\n' } });
+  const { page, gameDir } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  fs.writeFileSync(path.join(gameDir, 'WTF/Config.wtf'), Buffer.from([0xff, 0xfe, 0x00]));
+  await page.click('#settings-apply-btn');
+  await waitForAlerts(page, 1);
+  assert.deepEqual(page.alerts, ['Config.wtf not found']);
+  assert.equal(await page.isVisible('#settings-saved-msg'), false);
+  await launcher.close();
+});

@@ -1,0 +1,115 @@
+'use strict';
+// The launcher as a player meets it in a browser: the web shell running the real native
+// side over a game folder, and nginx serving a test CDN over TLS on loopback.
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+
+const ROOT = path.resolve(__dirname, '../../..');
+const WEB_SHELL = process.env.FROSTMARCH_WEB_SHELL
+  || path.join(ROOT, 'build/src/shell/web/wow-frostmarch-launcher-web');
+const SERVE_CDN = path.join(ROOT, 'scripts/lib/serve-cdn');
+const CDN_PREFIX = 'wow-updates';
+
+function tempDir(label) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `frostmarch-page-${label}-`));
+}
+
+function writeFiles(root, files) {
+  for (const [rel, content] of Object.entries(files)) {
+    const file = path.join(root, rel);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, content);
+  }
+}
+
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
+    child.once('exit', () => { clearTimeout(timer); resolve(); });
+    child.kill('SIGTERM');
+  });
+}
+
+async function waitForFile(file, child, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (!fs.existsSync(file)) {
+    if (child.exitCode !== null) throw new Error(`serve-cdn exited with ${child.exitCode}`);
+    if (Date.now() > deadline) throw new Error(`serve-cdn did not write ${file} in time`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// A CDN whose documents live under ROOT/wow-updates/; `files` maps keys to contents.
+async function startCdn(files = {}) {
+  const root = tempDir('cdn');
+  const state = tempDir('cdn-state');
+  writeFiles(path.join(root, CDN_PREFIX), files);
+  const child = spawn(SERVE_CDN, ['--root', root, '--state', state], { stdio: ['ignore', 'ignore', 'inherit'] });
+  await waitForFile(path.join(state, 'port'), child, 60000);
+  const port = fs.readFileSync(path.join(state, 'port'), 'utf8').trim();
+  return {
+    baseUrl: `https://127.0.0.1:${port}/${CDN_PREFIX}`,
+    caFile: path.join(state, 'ca.pem'),
+    put: (more) => writeFiles(path.join(root, CDN_PREFIX), more),
+    remove: (key) => fs.rmSync(path.join(root, CDN_PREFIX, key), { force: true }),
+    stop: async () => {
+      await stopProcess(child);
+      fs.rmSync(root, { recursive: true, force: true });
+      fs.rmSync(state, { recursive: true, force: true });
+    },
+  };
+}
+
+// A game folder with `files`, pointed at `cdn` (or at a closed port when there is none).
+function makeGameFolder(cdn, files = {}) {
+  const dir = tempDir('game');
+  const cdnBaseUrl = cdn ? cdn.baseUrl : 'https://127.0.0.1:9/wow-updates';
+  writeFiles(dir, { 'config.json': JSON.stringify({ cdnBaseUrl }), ...files });
+  return dir;
+}
+
+async function startLauncher(gameDir, cdn, { screen = '1920x1080' } = {}) {
+  const env = { ...process.env };
+  if (cdn) env.SSL_CERT_FILE = cdn.caFile;
+  delete env.WOW_LAUNCHER_CDN;
+  delete env.WOW_LAUNCHER_REALMLIST;
+  const child = spawn(WEB_SHELL, ['--game-dir', gameDir, '--port', '0', '--screen', screen],
+    { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const lines = readline.createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    lines.once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`web shell exited with ${code}`)));
+  });
+  return { url: url.trim(), gameDir, stop: () => stopProcess(child) };
+}
+
+// Everything one test needs: CDN (optional), game folder, shell, and a page on it.
+async function openLauncher(browserPage, { cdnFiles = null, gameFiles = {}, screen } = {}) {
+  const cdn = cdnFiles ? await startCdn(cdnFiles) : null;
+  const gameDir = makeGameFolder(cdn, gameFiles);
+  const shell = await startLauncher(gameDir, cdn, { screen });
+  await browserPage.goto(shell.url);
+  return {
+    page: browserPage,
+    cdn,
+    gameDir,
+    shell,
+    close: async () => {
+      await browserPage.context().close();
+      await shell.stop();
+      if (cdn) await cdn.stop();
+      fs.rmSync(gameDir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function waitForStartup(page) {
+  await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'),
+    null, { timeout: 60000 });
+}
+
+module.exports = { startCdn, makeGameFolder, startLauncher, openLauncher, waitForStartup, writeFiles };
