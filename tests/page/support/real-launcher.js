@@ -44,18 +44,30 @@ async function waitForFile(file, child, timeoutMs) {
 }
 
 // A CDN whose documents live under ROOT/wow-updates/; `files` maps keys to contents.
-async function startCdn(files = {}) {
+// `limitRate` (nginx syntax, such as 1m) slows every response so a test can act mid-transfer.
+async function startCdn(files = {}, { limitRate = '0' } = {}) {
   const root = tempDir('cdn');
   const state = tempDir('cdn-state');
   writeFiles(path.join(root, CDN_PREFIX), files);
-  const child = spawn(SERVE_CDN, ['--root', root, '--state', state], { stdio: ['ignore', 'ignore', 'inherit'] });
-  await waitForFile(path.join(state, 'port'), child, 60000);
-  const port = fs.readFileSync(path.join(state, 'port'), 'utf8').trim();
+  let child = null;
+  let port = '';
+  const serve = async () => {
+    fs.rmSync(path.join(state, 'port'), { force: true });
+    const args = ['--root', root, '--state', state, '--limit-rate', limitRate];
+    if (port) args.push('--port', port);
+    child = spawn(SERVE_CDN, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+    await waitForFile(path.join(state, 'port'), child, 60000);
+    port = fs.readFileSync(path.join(state, 'port'), 'utf8').trim();
+  };
+  await serve();
   return {
     baseUrl: `https://127.0.0.1:${port}/${CDN_PREFIX}`,
     caFile: path.join(state, 'ca.pem'),
     put: (more) => writeFiles(path.join(root, CDN_PREFIX), more),
     remove: (key) => fs.rmSync(path.join(root, CDN_PREFIX, key), { force: true }),
+    // Takes the server away (connections refused) and brings it back on the same port.
+    takeDown: () => stopProcess(child),
+    bringBack: serve,
     stop: async () => {
       await stopProcess(child);
       fs.rmSync(root, { recursive: true, force: true });
@@ -88,8 +100,8 @@ async function startLauncher(gameDir, cdn, { screen = '1920x1080' } = {}) {
 }
 
 // Everything one test needs: CDN (optional), game folder, shell, and a page on it.
-async function openLauncher(browserPage, { cdnFiles = null, gameFiles = {}, screen } = {}) {
-  const cdn = cdnFiles ? await startCdn(cdnFiles) : null;
+async function openLauncher(browserPage, { cdnFiles = null, limitRate, gameFiles = {}, screen } = {}) {
+  const cdn = cdnFiles ? await startCdn(cdnFiles, { limitRate }) : null;
   const gameDir = makeGameFolder(cdn, gameFiles);
   const shell = await startLauncher(gameDir, cdn, { screen });
   await browserPage.goto(shell.url);
