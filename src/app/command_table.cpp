@@ -2,6 +2,7 @@
 
 #include "app/dispatcher.hpp"
 #include "app/dispatcher_commands.hpp"
+#include "cdn/client_download_commands.hpp"
 #include "game/game_commands.hpp"
 
 namespace frostmarch {
@@ -18,6 +19,7 @@ std::vector<CommandSpec> launcher_commands() {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
   append(table, game_commands());
+  append(table, client_download_commands());
   return table;
 }
 
