@@ -1,5 +1,6 @@
 #include "cdn/entry_path.hpp"
 
+#include <deque>
 #include <system_error>
 
 namespace frostmarch {
@@ -31,13 +32,39 @@ bool stays_inside(const std::filesystem::path& game_folder, const std::filesyste
   std::error_code error;
   const auto root = std::filesystem::weakly_canonical(game_folder, error);
   if (error) return false;
-  const auto resolved = std::filesystem::weakly_canonical(target, error);
+  const auto absolute_target = std::filesystem::absolute(target, error);
   if (error) return false;
+
+  // Walk the target component by component, replacing every link met on the way (even a
+  // dangling one, which the file system would still follow when creating) by its target.
+  std::deque<std::filesystem::path> pending(absolute_target.begin(), absolute_target.end());
+  std::filesystem::path current;
+  int links = 0;
+  while (!pending.empty()) {
+    const std::filesystem::path component = std::move(pending.front());
+    pending.pop_front();
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    const auto next = current / component;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(next, error))) {
+      current = next;
+      continue;
+    }
+    if (++links > 40) return false;
+    const auto link = std::filesystem::read_symlink(next, error);
+    if (error) return false;
+    if (link.is_absolute()) current.clear();
+    pending.insert(pending.begin(), link.begin(), link.end());
+  }
+
   auto r = root.begin();
-  auto t = resolved.begin();
-  for (; r != root.end(); ++r, ++t) {
+  auto c = current.begin();
+  for (; r != root.end(); ++r, ++c) {
     if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator of the root
-    if (t == resolved.end() || *r != *t) return false;
+    if (c == current.end() || *r != *c) return false;
   }
   return true;
 }

@@ -52,6 +52,13 @@ NginxCdn::~NginxCdn() {
 
 std::string NginxCdn::base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/wow-updates"; }
 
+std::vector<std::string> NginxCdn::requests() const {
+  std::vector<std::string> lines;
+  std::ifstream log(access_log());
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
 void NginxCdn::put(std::string_view key, std::string_view bytes) const {
   const auto path = objects() / key;
   std::filesystem::create_directories(path.parent_path());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -24,6 +25,8 @@ class NginxCdn {
   std::filesystem::path objects() const { return root_ / "wow-updates"; }
   std::filesystem::path ca_file() const { return state_ / "ca.pem"; }
   std::filesystem::path access_log() const { return state_ / "access.log"; }
+  // The access log's lines: "GET /path HTTP/1.1" STATUS BYTES "RANGE" (RANGE is - when none was sent).
+  std::vector<std::string> requests() const;
 
   // Writes an object under objects(), creating its folders.
   void put(std::string_view key, std::string_view bytes) const;

@@ -1,0 +1,330 @@
+// The client download commands and worker end to end against nginx over TLS: transfer, digest,
+// unpacking with the path rules, clean-up, realm list and Config.wtf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/app_state.hpp"
+#include "cdn/client_download.hpp"
+#include "cdn/sha256.hpp"
+#include "support/fake_platform.hpp"
+#include "support/fault_server.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/recording_event_sink.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_bytes.hpp"
+#include "support/zip_writer.hpp"
+
+namespace frostmarch {
+namespace {
+
+using namespace frostmarch::testing;
+using nlohmann::json;
+
+std::string sha256_of(const std::string& bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.finish_hex();
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// Sets the pause flag once the archive on disk reaches `bytes`.
+class PausingSink : public RecordingEventSink {
+ public:
+  PausingSink(std::shared_ptr<AppState> state, std::uint64_t bytes) : state_(std::move(state)), bytes_(bytes) {}
+  bool deliver(std::string_view name, const json& payload) override {
+    if (name == "client-download-progress" && payload["bytesDownloaded"].get<std::uint64_t>() >= bytes_) {
+      state_->pause_flag->store(true);
+    }
+    return RecordingEventSink::deliver(name, payload);
+  }
+
+ private:
+  std::shared_ptr<AppState> state_;
+  std::uint64_t bytes_;
+};
+
+class ClientInstall : public ::testing::Test {
+ protected:
+  ClientInstall() {
+    std::filesystem::create_directories(game_);
+    platform_.exe_path = game_ / "launcher";
+    platform_.env["WOW_LAUNCHER_CDN"] = cdn_.base_url();
+    platform_.env["WOW_LAUNCHER_REALMLIST"] = "10.1.2.3";
+  }
+
+  // Publishes the archive and its descriptor (client/client.json unless told otherwise).
+  void publish(const std::string& archive, json descriptor, const std::string& descriptor_key = "client/client.json") {
+    cdn_.put("client/client.zip", archive);
+    cdn_.put(descriptor_key, descriptor.dump());
+  }
+
+  Result<json> start(DownloadKind kind = DownloadKind::Full) {
+    CommandContext context{platform_, events_, state_};
+    return start_client_download(context, kind);
+  }
+
+  json wait_done() {
+    auto done = events_->wait_for("download-full-client-done", std::chrono::seconds(60));
+    EXPECT_TRUE(done.has_value());
+    return done ? done->payload : json();
+  }
+
+  std::vector<std::uint64_t> extract_steps() const {
+    std::vector<std::uint64_t> steps;
+    for (const auto& event : events_->events_named("client-extract-progress")) {
+      EXPECT_EQ(event.payload["phase"], "unpacking");
+      steps.push_back(event.payload["currentEntry"].get<std::uint64_t>());
+    }
+    return steps;
+  }
+
+  std::size_t archive_requests() const {
+    const auto lines = cdn_.requests();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("client.zip") != std::string::npos; });
+  }
+
+  std::filesystem::path archive_path() const { return game_ / "Cache" / "WL" / "client.zip"; }
+  std::filesystem::path marker() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
+
+  NginxCdn cdn_;
+  TempDir dir_;
+  std::filesystem::path game_ = dir_.path() / "game";
+  FakePlatform platform_;
+  std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+  std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
+};
+
+TEST_F(ClientInstall, InstallsUnpacksAndPreparesTheClient) {
+  const std::string wow = patterned_bytes(150'000);
+  const std::string archive = make_zip({
+      {.name = "Wow.exe", .data = wow, .method = 8},
+      {.name = "Data/", .data = ""},
+      {.name = "Data/common.MPQ", .data = patterned_bytes(70'000, 2), .method = 0},
+      {.name = "Data\\enUS\\realmlist.wtf", .data = "set realmlist old.example\r\n", .method = 12},
+      {.name = "Interface/AddOns/readme.txt", .data = "zstd entry", .method = 93},
+      {.name = "../escaped.txt", .data = "no"},
+      {.name = "/absolute.txt", .data = "no"},
+      {.name = "C:\\drive.txt", .data = "no"},
+      {.name = "\\\\server\\share.txt", .data = "no"},
+      {.name = "Data/../../up.txt", .data = "no"},
+  });
+  publish(archive, {{"file", "//client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", upper(sha256_of(archive))}});
+
+  auto started = start();
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_TRUE(started->is_null());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), wow);
+  EXPECT_EQ(read_file(game_ / "Data" / "common.MPQ"), patterned_bytes(70'000, 2));
+  EXPECT_EQ(read_file(game_ / "Interface" / "AddOns" / "readme.txt"), "zstd entry");
+  // The archive's realm list is replaced, and the default graphics configuration is created.
+  EXPECT_EQ(read_file(game_ / "Data" / "enUS" / "realmlist.wtf"), "set realmlist 10.1.2.3\r\n");
+  EXPECT_TRUE(std::filesystem::exists(game_ / "WTF" / "Config.wtf"));
+  for (const char* outside : {"escaped.txt", "up.txt"}) EXPECT_FALSE(std::filesystem::exists(dir_.path() / outside));
+  EXPECT_FALSE(std::filesystem::exists("/absolute.txt"));
+  EXPECT_FALSE(std::filesystem::exists(archive_path()));
+  EXPECT_FALSE(std::filesystem::exists(marker()));
+  EXPECT_TRUE(std::filesystem::is_directory(game_ / "Cache" / "WL"));
+
+  EXPECT_EQ(extract_steps(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  for (const auto& event : events_->events_named("client-extract-progress")) EXPECT_EQ(event.payload["totalEntries"], 10);
+  const auto progress = events_->events_named("client-download-progress");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().payload, (json{{"bytesDownloaded", archive.size()}, {"totalBytes", archive.size()}}));
+  // The final event is the worker's last.
+  EXPECT_EQ(events_->events().back().name, "download-full-client-done");
+
+  auto again = start();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "WoW is already installed. Use Update to get patches.");
+}
+
+TEST_F(ClientInstall, AnArchiveWithItsOwnConfigWtfKeepsIt) {
+  const std::string archive = make_zip({{.name = "WTF/Config.wtf", .data = "SET gxWindow \"1\"\n"}, {.name = "Wow.exe", .data = "MZ"}});
+  publish(archive, {{"file", "client/client.zip"}});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(read_file(game_ / "WTF" / "Config.wtf"), "SET gxWindow \"1\"\n");
+}
+
+TEST_F(ClientInstall, EmptyArchiveReportsNoneOfNone) {
+  publish(make_zip({}), {{"file", "client/client.zip"}});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(extract_steps(), (std::vector<std::uint64_t>{0}));
+}
+
+TEST_F(ClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  const std::string expected = " " + sha256_of(archive);  // a blank in front never matches
+  publish(archive, {{"file", "client/client.zip"}, {"sha256", expected}});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive)}));
+  EXPECT_FALSE(std::filesystem::exists(archive_path()));
+  EXPECT_EQ(read_file(marker()), "full");
+  EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
+}
+
+TEST_F(ClientInstall, CommandRefusalsAndDescriptorFailures) {
+  // Installed: nothing is written and the pause flag is left alone.
+  write_file(game_ / "wow.exe", "MZ");
+  state_->pause_flag->store(true);
+  auto installed = start();
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "WoW is already installed. Use Update to get patches.");
+  EXPECT_FALSE(std::filesystem::exists(marker()));
+  EXPECT_TRUE(state_->pause_flag->load());
+  std::filesystem::remove(game_ / "wow.exe");
+
+  auto missing = start(DownloadKind::Test);
+  ASSERT_FALSE(missing);
+  const std::string url = cdn_.base_url() + "/client/client-test.json";
+  EXPECT_EQ(missing.error(), "Client manifest not found (404). Add " + url +
+                                 " to your CDN (see MINIO_SETUP.md). Error: 404 Not Found " + url);
+  EXPECT_EQ(read_file(marker()), "test");
+  EXPECT_FALSE(state_->pause_flag->load());
+
+  cdn_.put("client/client.json", R"({"sizeBytes": 5})");
+  auto unreadable = start();
+  ASSERT_FALSE(unreadable);
+  EXPECT_NE(unreadable.error().find("missing field `file`"), std::string::npos) << unreadable.error();
+  EXPECT_EQ(read_file(marker()), "full");
+  EXPECT_TRUE(events_->events().empty());
+}
+
+TEST_F(ClientInstall, CompleteArchiveOnDiskIsNotFetchedAgain) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
+  write_file(archive_path(), archive);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(archive_requests(), 0u);
+  EXPECT_TRUE(events_->events_named("client-download-progress").empty());
+  EXPECT_TRUE(std::filesystem::exists(game_ / "Wow.exe"));
+}
+
+TEST_F(ClientInstall, CompleteArchiveWithoutKnownSizeIsAskedFromItsEnd) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  publish(archive, {{"file", "client/client.zip"}});
+  write_file(archive_path(), archive);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({false, "416 Range Not Satisfiable " + cdn_.base_url() + "/client/client.zip"}));
+  EXPECT_EQ(read_file(archive_path()), archive);
+}
+
+TEST_F(ClientInstall, PauseKeepsTheBytesAndTheNextCommandResumesThem) {
+  const std::string wow = patterned_bytes(3'000'000);
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = wow}});
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
+  events_ = std::make_shared<PausingSink>(state_, 1'000'000);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({false, "Paused by user"}));
+  const auto kept = std::filesystem::file_size(archive_path());
+  EXPECT_GE(kept, 1'000'000u);
+  EXPECT_LT(kept, archive.size());
+  EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
+  EXPECT_EQ(read_file(marker()), "full");
+
+  events_ = std::make_shared<RecordingEventSink>();
+  ASSERT_TRUE(start());  // clears the flag
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), wow);
+  const auto lines = cdn_.requests();
+  EXPECT_NE(lines.back().find("\"bytes=" + std::to_string(kept) + "-\""), std::string::npos) << lines.back();
+  // The resumed download announces the bytes already there before the first read.
+  EXPECT_EQ(events_->events_named("client-download-progress").front().payload,
+            (json{{"bytesDownloaded", kept}, {"totalBytes", archive.size()}}));
+}
+
+TEST_F(ClientInstall, PartialArchiveOfTheOtherKindIsDiscarded) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "test client"}});
+  publish(archive, {{"file", "client/client.zip"}, {"sha256", sha256_of(archive)}}, "client/client-test.json");
+  write_file(archive_path(), "bytes of the full client");
+  write_file(marker(), "full");
+  ASSERT_TRUE(start(DownloadKind::Test));
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), "test client");
+  EXPECT_NE(cdn_.requests().back().find("\"-\""), std::string::npos);  // no Range
+}
+
+TEST_F(ClientInstall, UnpackingFailuresKeepTheArchiveAndWhatWasWritten) {
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* text;
+    const char* written;  // an entry written before the failure, or null
+  };
+  std::string truncated = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  truncated.resize(truncated.size() - 10);
+  const Case cases[] = {
+      {"encrypted", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Wow.exe", .data = "MZ", .encrypted = true}}),
+       "unsupported Zip archive: Password required to decrypt file", "Data/a.txt"},
+      {"truncated", truncated, "invalid Zip archive: Could not find central directory end", nullptr},
+      {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Wow.exe", .data = "MZ", .method = 8, .crc = 7}}),
+       "Invalid checksum", "Data/a.txt"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game_);
+    std::filesystem::create_directories(game_);
+    events_ = std::make_shared<RecordingEventSink>();
+    publish(c.archive, {{"file", "client/client.zip"}});
+    ASSERT_TRUE(start()) << c.what;
+    EXPECT_EQ(wait_done(), json::array({false, c.text})) << c.what;
+    EXPECT_EQ(read_file(archive_path()), c.archive) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(marker())) << c.what;
+    if (c.written) EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
+  }
+}
+
+TEST_F(ClientInstall, NeverWritesThroughALinkThatLeadsOutside) {
+  const auto outside = dir_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(game_ / "Data");
+  std::filesystem::create_directory_symlink(outside, game_ / "Data" / "Linked");
+  std::filesystem::create_symlink(outside / "target.txt", game_ / "Data" / "file-link.txt");
+  for (const char* name : {"Data/Linked/sub/x.txt", "Data/file-link.txt"}) {
+    std::filesystem::remove(archive_path());
+    events_ = std::make_shared<RecordingEventSink>();
+    publish(make_zip({{.name = name, .data = "payload"}}), {{"file", "client/client.zip"}});
+    ASSERT_TRUE(start());
+    const json done = wait_done();
+    EXPECT_EQ(done[0], false) << name;
+    EXPECT_NE(done[1].get<std::string>().find("outside the game folder"), std::string::npos) << done[1];
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
+TEST(ClientDownloadConcurrency, ASecondDownloadIsRefusedWhileOneRuns) {
+  FaultServer server;
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  server.put("/wow-updates/client/client.json", json{{"file", "client/client.zip"}}.dump());
+  server.put("/wow-updates/client/client.zip", archive);
+  TempDir dir;
+  FakePlatform platform;
+  platform.exe_path = dir.path() / "launcher";
+  platform.env["WOW_LAUNCHER_CDN"] = server.base_url() + "/wow-updates";
+  auto events = std::make_shared<RecordingEventSink>();
+  auto state = std::make_shared<AppState>();
+  CommandContext context{platform, events, state};
+
+  server.script({{}, {.stall_after = 10, .stall_for = std::chrono::milliseconds(1500)}});
+  ASSERT_TRUE(start_client_download(context, DownloadKind::Full));
+  auto second = start_client_download(context, DownloadKind::Test);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "A client download is already running. Wait for it to finish or pause it first.");
+  auto done = events->wait_for("download-full-client-done", std::chrono::seconds(30));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->payload, json::array({true, nullptr}));
+  EXPECT_EQ(read_file(dir.path() / "Cache" / "WL" / "client.zip.manifest"), "");  // removed after success
+  EXPECT_FALSE(state->client_download_running.load());
+}
+
+}  // namespace
+}  // namespace frostmarch

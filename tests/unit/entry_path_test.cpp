@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "cdn/entry_path.hpp"
+#include "support/temp_dir.hpp"
+
+namespace frostmarch {
+namespace {
+
+TEST(EntryRelativePath, OnlyPlainRelativeNamesGetAPath) {
+  struct Case {
+    std::string name;
+    const char* path;  // null: skipped
+  };
+  const Case cases[] = {
+      {"Wow.exe", "Wow.exe"},
+      {"Data/enUS/realmlist.wtf", "Data/enUS/realmlist.wtf"},
+      {"Data\\enUS\\realmlist.wtf", "Data/enUS/realmlist.wtf"},
+      {"Data/", "Data"},
+      {"./Data//x", "Data/x"},
+      {"a..b/c..", "a..b/c.."},
+      {"../x", nullptr},
+      {"Data/../../x", nullptr},
+      {"Data\\..\\x", nullptr},
+      {"..", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\Windows\\x", nullptr},
+      {"\\\\server\\share\\x", nullptr},
+      {"C:\\x", nullptr},
+      {"c:x", nullptr},
+      {std::string("a\0b", 3), nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto path = entry_relative_path(c.name);
+    if (c.path) {
+      ASSERT_TRUE(path.has_value()) << c.name;
+      EXPECT_EQ(path->generic_string(), c.path) << c.name;
+    } else {
+      EXPECT_FALSE(path.has_value()) << c.name << " -> " << path->generic_string();
+    }
+  }
+}
+
+TEST(StaysInside, FollowsEveryLinkOnTheWay) {
+  testing::TempDir dir;
+  const auto game = dir.path() / "game";
+  std::filesystem::create_directories(game / "Other");
+  std::filesystem::create_directories(dir.path() / "outside");
+  std::filesystem::create_directory_symlink(game / "Other", game / "Inner");
+  std::filesystem::create_directory_symlink(dir.path() / "outside", game / "Out");
+  std::filesystem::create_symlink("../../outside/new.txt", game / "Other" / "dangling.txt");
+  std::filesystem::create_symlink("../Other/x", game / "Other" / "relative-inside");
+
+  EXPECT_TRUE(stays_inside(game, game / "Data" / "new.txt"));
+  EXPECT_TRUE(stays_inside(game, game / "Inner" / "x.txt"));
+  EXPECT_TRUE(stays_inside(game, game / "Other" / "relative-inside"));
+  EXPECT_FALSE(stays_inside(game, game / "Out" / "x.txt"));
+  EXPECT_FALSE(stays_inside(game, game / "Out" / "deeper" / "x.txt"));
+  EXPECT_FALSE(stays_inside(game, game / "Inner" / "dangling.txt"));
+}
+
+}  // namespace
+}  // namespace frostmarch
