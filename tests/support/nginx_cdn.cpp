@@ -15,10 +15,11 @@ extern char** environ;
 
 namespace frostmarch::testing {
 
-NginxCdn::NginxCdn() : root_(dir_.path() / "root"), state_(dir_.path() / "state") {
+NginxCdn::NginxCdn(const std::string& limit_rate) : root_(dir_.path() / "root"), state_(dir_.path() / "state") {
   std::filesystem::create_directories(objects());
   const std::string script = std::string(FROSTMARCH_SOURCE_DIR) + "/scripts/lib/serve-cdn";
   std::vector<std::string> args = {script, "--root", root_.string(), "--state", state_.string()};
+  if (!limit_rate.empty()) args.insert(args.end(), {"--limit-rate", limit_rate});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

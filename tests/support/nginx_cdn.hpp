@@ -13,7 +13,8 @@ namespace frostmarch::testing {
 
 class NginxCdn {
  public:
-  NginxCdn();
+  // limit_rate: nginx's per-response speed cap (such as "2m"), to watch a transfer while it runs.
+  explicit NginxCdn(const std::string& limit_rate = "");
   ~NginxCdn();
   NginxCdn(const NginxCdn&) = delete;
   NginxCdn& operator=(const NginxCdn&) = delete;
