@@ -92,6 +92,7 @@ struct HttpResponse::Transfer {
     auto& self = *static_cast<Transfer*>(self_ptr);
     const std::size_t length = size * count;
     self.head_complete = true;
+    if (length == 0) return 0;
     const std::size_t room = self.target_capacity - self.filled;
     if (length <= room) {
       std::memcpy(self.target + self.filled, data, length);
