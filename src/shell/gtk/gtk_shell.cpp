@@ -1,0 +1,241 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/bridge_call.hpp"
+#include "app/external_links.hpp"
+#include "shell/gtk/gtk_platform.hpp"
+#include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/ui_event_queue.hpp"
+#include "shell/gtk/window_bridge_script.hpp"
+#include "shell/gtk/window_state.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr const char* kMessageHandler = "frostmarch";
+
+std::string to_script_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void run_script(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+GdkPixbuf* load_icon(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* icon = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon != nullptr) g_object_ref(icon);
+  }
+  g_object_unref(loader);
+  return icon;
+}
+
+}  // namespace
+
+struct GtkShell::Impl {
+  bool external_open = false;
+  std::shared_ptr<AppState> state;
+  std::optional<Dispatcher> dispatcher;
+  StartupHook startup_hook;
+
+  std::unique_ptr<GtkPlatform> platform;
+  std::shared_ptr<UiEventQueue> events;
+  std::optional<CommandContext> context;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<WindowStateTracker> window_state;
+  std::string app_id;
+  std::string window_label;
+  bool keep_window_state = false;
+
+  Status open_main_window(const WindowDescription& window, const AppDescription& app);
+  WebKitWebView* create_web_view(const AppDescription& app, const WindowDescription& window);
+  void handle_call(const std::string& call_text);
+
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+};
+
+GtkShell::GtkShell() : impl_(std::make_unique<Impl>()) {}
+GtkShell::~GtkShell() = default;
+
+void GtkShell::enable_external_open() { impl_->external_open = true; }
+
+void GtkShell::manage(std::shared_ptr<AppState> state) {
+  if (impl_->state) {
+    std::fputs("the managed state is already registered\n", stderr);
+    std::abort();
+  }
+  impl_->state = std::move(state);
+}
+
+void GtkShell::set_command_handler(Dispatcher dispatcher) { impl_->dispatcher.emplace(std::move(dispatcher)); }
+
+void GtkShell::set_startup_hook(StartupHook hook) { impl_->startup_hook = std::move(hook); }
+
+Status GtkShell::enable_window_state() {
+  if (impl_->window_state == nullptr) return make_error("there is no window to keep the state of");
+  impl_->keep_window_state = true;
+  return {};
+}
+
+Status GtkShell::run(const AppDescription& description) {
+  if (!impl_->dispatcher || !impl_->state) return make_error("no command handler or managed state registered");
+  if (description.windows.size() != 1) return make_error("the launcher has exactly one window");
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
+
+  impl_->platform = std::make_unique<GtkPlatform>();
+  impl_->events = UiEventQueue::create([impl = impl_.get()](const std::string& records) {
+    if (impl->view != nullptr) {
+      run_script(impl->view, "window.__frostmarch_native && window.__frostmarch_native.deliver(" + records + ");");
+    }
+  });
+  impl_->context.emplace(CommandContext{*impl_->platform, impl_->events, impl_->state});
+
+  if (auto opened = impl_->open_main_window(description.windows.front(), description); !opened) return opened;
+  if (impl_->startup_hook) (void)impl_->startup_hook(*this);
+  gtk_main();
+  return {};
+}
+
+WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const WindowDescription& window) {
+  // The web view's storage and cache live in per-user folders named after the application.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + app.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.identifier;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_page_scheme(context);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* bridge = webkit_user_script_new(kWindowBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, window.developer_tools);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  if (!window.zoom_by_input) {
+    // Ctrl + wheel is the one zoom gesture of a desktop web view; the page keeps its scale.
+    g_signal_connect(view, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer) -> gboolean {
+                       return (event->state & GDK_CONTROL_MASK) != 0;
+                     }),
+                     nullptr);
+  }
+  return view;
+}
+
+Status GtkShell::Impl::open_main_window(const WindowDescription& description, const AppDescription& app) {
+  app_id = app.identifier;
+  window_label = description.label;
+  window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (window == nullptr) return make_error("cannot create the main window");
+  gtk_window_set_title(window, description.title.c_str());
+  gtk_window_set_default_size(window, description.width, description.height);
+  GdkGeometry limits{};
+  limits.min_width = description.min_width;
+  limits.min_height = description.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window, description.resizable);
+  gtk_window_set_decorated(window, description.decorated);
+  gtk_window_set_keep_above(window, description.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, FALSE);
+  gtk_window_set_accept_focus(window, description.focus);
+  if (GdkPixbuf* icon = load_icon(app.icon_png)) {
+    gtk_window_set_icon(window, icon);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
+  window_state = std::make_unique<WindowStateTracker>(window);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+
+  view = create_web_view(app, description);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + description.page).c_str());
+
+  if (description.maximized) gtk_window_maximize(window);
+  if (description.fullscreen) gtk_window_fullscreen(window);
+  if (description.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_window_present(window);
+  }
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return {};
+}
+
+void GtkShell::Impl::handle_call(const std::string& call_text) {
+  const auto call = nlohmann::json::parse(call_text, nullptr, false);
+  if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
+  const BridgeReply reply = run_bridge_call(*dispatcher, *context, call_text);
+  run_script(view, "window.__frostmarch_native.settle(" + std::to_string(call["id"].get<std::uint64_t>()) + ", " +
+                       to_script_json(reply.to_json()) + ");");
+}
+
+void GtkShell::Impl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  const std::string call(text);
+  g_free(text);
+  // Runs to its end here, on the UI thread: calls are served one at a time, in arrival order.
+  static_cast<Impl*>(self)->handle_call(call);
+}
+
+gboolean GtkShell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* impl = static_cast<Impl*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (impl->external_open && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      opens_in_system_handler(address)) {
+    (void)impl->platform->open_url(address);
+  }
+  // The launcher has one window; nothing opens another web view.
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean GtkShell::Impl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  if (impl->keep_window_state) {
+    (void)save_window_state(window_state_file(impl->app_id), impl->window_label, impl->window_state->current());
+  }
+  return FALSE;
+}
+
+void GtkShell::Impl::on_destroy(GtkWidget*, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  impl->events->close();
+  impl->view = nullptr;
+  gtk_main_quit();
+}
+
+}  // namespace frostmarch

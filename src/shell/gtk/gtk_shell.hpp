@@ -1,0 +1,45 @@
+#pragma once
+// The launcher window: GTK 3 with a WebKitGTK web view showing the embedded page, the script
+// bridge to the command dispatcher, events from any thread, external links and the window state.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/app_state.hpp"
+#include "app/dispatcher.hpp"
+#include "core/result.hpp"
+#include "shell/gtk/app_description.hpp"
+
+namespace frostmarch {
+
+class GtkShell {
+ public:
+  using StartupHook = std::function<Status(GtkShell&)>;
+
+  GtkShell();
+  ~GtkShell();
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  // Links with target "_blank" to web, mail and phone addresses open in the system's handler.
+  void enable_external_open();
+  // The managed state every command reaches; registering it twice is a programming error.
+  void manage(std::shared_ptr<AppState> state);
+  // The single handler of page calls.
+  void set_command_handler(Dispatcher dispatcher);
+  // Runs once, after the main window has been created.
+  void set_startup_hook(StartupHook hook);
+
+  // Opens the window and runs the event loop until the main window is closed.
+  Status run(const AppDescription& description);
+
+  // For the start-up hook: save the window's size, position, maximised, visible, frame and full
+  // screen state to the per-user configuration folder when it closes.
+  Status enable_window_state();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace frostmarch

@@ -1,0 +1,50 @@
+// wow-frostmarch-launcher: the launcher window. Reads no command line.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/dispatcher.hpp"
+#include "shell/gtk/app_description.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+// The description is built with more stack than the main thread is guaranteed to have.
+constexpr std::size_t kDescriptionStackBytes = 8 * 1024 * 1024;
+// A fatal start-up failure ends the process with this status, like an unrecoverable panic.
+constexpr int kFatalStatus = 101;
+
+[[noreturn]] void die(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::fflush(nullptr);
+  std::_Exit(kFatalStatus);
+}
+
+}  // namespace
+
+int main() {
+  using namespace frostmarch;
+
+  GtkShell shell;
+  shell.enable_external_open();
+  shell.manage(std::make_shared<AppState>());
+  shell.set_command_handler(Dispatcher(launcher_commands()));
+  shell.set_startup_hook([](GtkShell& started) {
+    (void)started.enable_window_state();  // the launcher runs on without it
+    return Status{};
+  });
+
+  std::optional<Result<AppDescription>> description;
+  const bool ran = run_on_large_stack(
+      kDescriptionStackBytes, [](void* out) { static_cast<decltype(description)*>(out)->emplace(build_app_description()); },
+      &description);
+  if (!ran) die("unable to create thread with 8MiB stack");
+  if (!description->ok()) die("the application description failed during creation: " + description->error());
+
+  if (auto result = shell.run(description->value()); !result) die("error while running the application: " + result.error());
+
+  // Workers still running are not waited for.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
