@@ -1,0 +1,37 @@
+#pragma once
+// Runs the built frostmarch-cli as a child process and collects what it printed.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace frostmarch::testing {
+
+struct CliRun {
+  int exit_code = -1;  // -1 when it did not end in time and was killed
+  std::string out;
+  std::string err;
+  std::vector<nlohmann::json> lines;  // stdout, one JSON value per line
+
+  // The first line's "result" or "error" member (null when absent).
+  nlohmann::json result() const;
+  std::string error() const;
+};
+
+struct CliOptions {
+  // Changes to this process's environment for the child: a value sets, nullopt removes.
+  // WOW_LAUNCHER_CDN and WOW_LAUNCHER_REALMLIST are always removed first.
+  std::map<std::string, std::optional<std::string>> env;
+  std::optional<std::filesystem::path> working_dir;
+  std::chrono::seconds timeout{120};
+};
+
+std::filesystem::path cli_program();
+
+CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options = {});
+
+}  // namespace frostmarch::testing
