@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The launcher window on a virtual X display with a window manager.
+
+Starts wow-frostmarch-launcher from a temporary game folder whose config.json points at a small
+loopback CDN, waits for the page's start-up calls, takes a screenshot, starts a client download
+from the keyboard (the worker then trickles the archive), closes the window through the window
+manager and checks that the process exits with 0 at once while the worker still runs, and that
+the window state was written.
+
+usage: window_test.py LAUNCHER APP_ID SCREENSHOT_DIR
+Exit 77 (skipped) only when no X server can be started.
+"""
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TITLE = "WoW Frostmarch Launcher"
+SKIP = 77
+
+
+class Cdn(http.server.ThreadingHTTPServer):
+    """client/client.json and a client.zip that arrives a few KiB at a time; everything else 404."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), CdnHandler)
+        self.requests = []
+        self.archive_streaming = threading.Event()
+        self.archive_ended = threading.Event()
+        self.lock = threading.Lock()
+
+    def saw(self, path):
+        with self.lock:
+            return path in self.requests
+
+
+class CdnHandler(http.server.BaseHTTPRequestHandler):
+    ARCHIVE_SIZE = 500_000_000
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        with self.server.lock:
+            self.server.requests.append(self.path)
+        if self.path == "/client/client.json":
+            body = json.dumps({"file": "client.zip", "sizeBytes": self.ARCHIVE_SIZE}).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == "/client.zip":
+            self.send_response(200)
+            self.send_header("Content-Length", str(self.ARCHIVE_SIZE))
+            self.end_headers()
+            self.server.archive_streaming.set()
+            try:
+                while True:
+                    self.wfile.write(b"\0" * 4096)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                self.server.archive_ended.set()
+        else:
+            self.send_error(404)
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def start_x_server(env):
+    if shutil.which("Xvfb") is None:
+        print("SKIP: Xvfb is not installed, so no X server can be started", flush=True)
+        sys.exit(SKIP)
+    for number in range(90, 140):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and server.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                env["DISPLAY"] = f":{number}"
+                return server
+            time.sleep(0.1)
+        server.kill()
+        server.wait()
+    print("SKIP: no X server could be started (Xvfb failed on every display tried)", flush=True)
+    sys.exit(SKIP)
+
+
+def run(command, env, check=True):
+    return subprocess.run(command, env=env, check=check, capture_output=True, text=True, timeout=30)
+
+
+def window_ids(env):
+    return run(["xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$"], env, check=False).stdout.split()
+
+
+def colours_in(window_id, env):
+    counted = subprocess.run(f"import -window {window_id} -resize 25% png:- | convert png:- -format %k info:",
+                             shell=True, env=env, capture_output=True, text=True, timeout=30)
+    return int(counted.stdout) if counted.returncode == 0 and counted.stdout.isdigit() else 0
+
+
+def main():
+    launcher, app_id, screenshot_dir = sys.argv[1:4]
+    os.makedirs(screenshot_dir, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="frostmarch-window-")
+    env = dict(os.environ)
+    for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "home/.config"), ("XDG_DATA_HOME", "home/.local/share"),
+                      ("XDG_CACHE_HOME", "home/.cache")]:
+        env[name] = os.path.join(root, sub)
+        os.makedirs(env[name], exist_ok=True)
+    # Xvfb has no GPU buffers to share with the web process.
+    env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
+    env.pop("WOW_LAUNCHER_CDN", None)
+    env.pop("WOW_LAUNCHER_REALMLIST", None)
+
+    started = []
+    cdn = Cdn()
+    threading.Thread(target=cdn.serve_forever, daemon=True).start()
+    try:
+        started.append(start_x_server(env))
+        started.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+        game = os.path.join(root, "game")
+        os.makedirs(game)
+        shutil.copy2(launcher, game)
+        with open(os.path.join(game, "config.json"), "w") as config:
+            json.dump({"cdnBaseUrl": f"http://127.0.0.1:{cdn.server_address[1]}"}, config)
+
+        window = subprocess.Popen([os.path.join(game, os.path.basename(launcher))], cwd=root, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        started.append(window)
+
+        # The page is up once the window shows its pictures (the empty web view is one colour).
+        wait_for(lambda: window_ids(env), 60, "the launcher window")
+        wait_for(lambda: colours_in(window_ids(env)[0], env) > 1000, 60, "the page to appear")
+        time.sleep(3)  # the start-up calls settle and the main content shows
+        if window.poll() is not None:
+            fail("the launcher ended early: " + window.stdout.read())
+
+        shot = os.path.join(screenshot_dir, "launcher-window.png")
+        run(["import", "-window", "root", shot], env)
+        print("screenshot: " + shot, flush=True)
+
+        ids = window_ids(env)
+        if len(ids) != 1:
+            fail(f"expected one window titled {TITLE!r}, found {len(ids)}")
+        state = run(["xprop", "-id", ids[0], "_NET_WM_STATE"], env).stdout
+        if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
+            fail("the window did not open maximised: " + state.strip())
+
+        # Start the client download from the keyboard: Tab past the three corner buttons to
+        # "Download client".
+        run(["xdotool", "windowactivate", "--sync", ids[0]], env, check=False)
+        run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Tab", "Tab", "Return"], env)
+        wait_for(cdn.archive_streaming.is_set, 30, "the download worker to request client.zip")
+        time.sleep(1)
+
+        run(["wmctrl", "-c", TITLE], env)
+        try:
+            status = window.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("the launcher did not end after its window was closed")
+        if status != 0:
+            fail(f"the launcher ended with status {status}: {window.stdout.read()}")
+        if not cdn.archive_ended.wait(10):
+            fail("the archive transfer did not end with the process")
+        print("launcher exited 0 with its download worker still running", flush=True)
+
+        state_file = os.path.join(env["XDG_CONFIG_HOME"], app_id, "window-state.json")
+        if not os.path.exists(state_file):
+            fail("no window state at " + state_file)
+        with open(state_file) as f:
+            saved = json.load(f)["main"]
+        expected = {"width": 1280, "height": 720, "maximized": True, "visible": True, "decorated": True,
+                    "fullscreen": False}
+        for key, value in expected.items():
+            if saved.get(key) != value:
+                fail(f"window state {key} is {saved.get(key)!r}, expected {value!r}: {saved}")
+        if not isinstance(saved.get("x"), int) or not isinstance(saved.get("y"), int):
+            fail(f"window state lacks its position: {saved}")
+        print("window state: " + json.dumps(saved), flush=True)
+        print("1 passed, 0 failed", flush=True)
+    finally:
+        for process in reversed(started):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        cdn.shutdown()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
