@@ -90,7 +90,7 @@ class ClientInstall : public ::testing::Test {
   }
 
   std::filesystem::path archive_path() const { return game_ / "Cache" / "WL" / "client.zip"; }
-  std::filesystem::path marker() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
+  std::filesystem::path marker_path() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
 
   NginxCdn cdn_;
   TempDir dir_;
@@ -130,7 +130,7 @@ TEST_F(ClientInstall, InstallsUnpacksAndPreparesTheClient) {
   for (const char* outside : {"escaped.txt", "up.txt"}) EXPECT_FALSE(std::filesystem::exists(dir_.path() / outside));
   EXPECT_FALSE(std::filesystem::exists("/absolute.txt"));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
-  EXPECT_FALSE(std::filesystem::exists(marker()));
+  EXPECT_FALSE(std::filesystem::exists(marker_path()));
   EXPECT_TRUE(std::filesystem::is_directory(game_ / "Cache" / "WL"));
 
   EXPECT_EQ(extract_steps(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -168,7 +168,7 @@ TEST_F(ClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   ASSERT_TRUE(start());
   EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive)}));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
-  EXPECT_EQ(read_file(marker()), "full");
+  EXPECT_EQ(read_file(marker_path()), "full");
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
 }
 
@@ -179,7 +179,7 @@ TEST_F(ClientInstall, CommandRefusalsAndDescriptorFailures) {
   auto installed = start();
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(), "WoW is already installed. Use Update to get patches.");
-  EXPECT_FALSE(std::filesystem::exists(marker()));
+  EXPECT_FALSE(std::filesystem::exists(marker_path()));
   EXPECT_TRUE(state_->pause_flag->load());
   std::filesystem::remove(game_ / "wow.exe");
 
@@ -188,15 +188,41 @@ TEST_F(ClientInstall, CommandRefusalsAndDescriptorFailures) {
   const std::string url = cdn_.base_url() + "/client/client-test.json";
   EXPECT_EQ(missing.error(), "Client manifest not found (404). Add " + url +
                                  " to your CDN (see MINIO_SETUP.md). Error: 404 Not Found " + url);
-  EXPECT_EQ(read_file(marker()), "test");
+  EXPECT_EQ(read_file(marker_path()), "test");
   EXPECT_FALSE(state_->pause_flag->load());
 
   cdn_.put("client/client.json", R"({"sizeBytes": 5})");
   auto unreadable = start();
   ASSERT_FALSE(unreadable);
   EXPECT_NE(unreadable.error().find("missing field `file`"), std::string::npos) << unreadable.error();
-  EXPECT_EQ(read_file(marker()), "full");
+  EXPECT_EQ(read_file(marker_path()), "full");
   EXPECT_TRUE(events_->events().empty());
+}
+
+TEST_F(ClientInstall, FoldersThatCannotBeFoundOrMadeFailTheCommand) {
+  platform_.exe_path = make_error("executable path unavailable");
+  auto unlocated = start();
+  ASSERT_FALSE(unlocated);
+  EXPECT_EQ(unlocated.error(), "executable path unavailable");
+
+  platform_.exe_path = game_ / "launcher";
+  write_file(game_ / "Cache", "a file where a folder should be");
+  auto blocked = start();
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), "Not a directory");
+  EXPECT_FALSE(state_->client_download_running.load());
+}
+
+TEST_F(ClientInstall, ConfigWtfFailureAfterUnpackingIsReported) {
+  // A file named WTF leaves no room for WTF/Config.wtf.
+  publish(make_zip({{.name = "Wow.exe", .data = "MZ"}, {.name = "WTF", .data = "not a folder"}}), {{"file", "client/client.zip"}});
+  ASSERT_TRUE(start());
+  const json done = wait_done();
+  EXPECT_EQ(done[0], false);
+  EXPECT_TRUE(done[1].is_string());
+  EXPECT_TRUE(std::filesystem::exists(game_ / "Wow.exe"));
+  EXPECT_FALSE(std::filesystem::exists(archive_path()));
+  EXPECT_FALSE(std::filesystem::exists(marker_path()));
 }
 
 TEST_F(ClientInstall, CompleteArchiveOnDiskIsNotFetchedAgain) {
@@ -230,7 +256,7 @@ TEST_F(ClientInstall, PauseKeepsTheBytesAndTheNextCommandResumesThem) {
   EXPECT_GE(kept, 1'000'000u);
   EXPECT_LT(kept, archive.size());
   EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
-  EXPECT_EQ(read_file(marker()), "full");
+  EXPECT_EQ(read_file(marker_path()), "full");
 
   events_ = std::make_shared<RecordingEventSink>();
   ASSERT_TRUE(start());  // clears the flag
@@ -247,7 +273,7 @@ TEST_F(ClientInstall, PartialArchiveOfTheOtherKindIsDiscarded) {
   const std::string archive = make_zip({{.name = "Wow.exe", .data = "test client"}});
   publish(archive, {{"file", "client/client.zip"}, {"sha256", sha256_of(archive)}}, "client/client-test.json");
   write_file(archive_path(), "bytes of the full client");
-  write_file(marker(), "full");
+  write_file(marker_path(), "full");
   ASSERT_TRUE(start(DownloadKind::Test));
   EXPECT_EQ(wait_done(), json::array({true, nullptr}));
   EXPECT_EQ(read_file(game_ / "Wow.exe"), "test client");
@@ -278,7 +304,7 @@ TEST_F(ClientInstall, UnpackingFailuresKeepTheArchiveAndWhatWasWritten) {
     ASSERT_TRUE(start()) << c.what;
     EXPECT_EQ(wait_done(), json::array({false, c.text})) << c.what;
     EXPECT_EQ(read_file(archive_path()), c.archive) << c.what;
-    EXPECT_TRUE(std::filesystem::exists(marker())) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(marker_path())) << c.what;
     if (c.written) EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
   }
 }

@@ -193,6 +193,14 @@ TEST_F(ResumableDownload, WriteFailureEndsAtOnceWithTheSystemsText) {
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 
+TEST_F(ResumableDownload, ParentFolderThatCannotBeMadeEndsBeforeAnyRequest) {
+  write_file(dir_.path() / "Cache", "a file where a folder should be");
+  auto result = download();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Not a directory");
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(ResumableDownload, UnopenableDestinationEndsWithoutARepeat) {
   std::filesystem::create_directories(dest_);  // a folder where the file should be
   auto result = download();
