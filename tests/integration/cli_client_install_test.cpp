@@ -6,6 +6,7 @@
 
 #include "cdn/sha256.hpp"
 #include "support/cli_process.hpp"
+#include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_bytes.hpp"
@@ -41,6 +42,9 @@ class CliClientInstall : public ::testing::Test {
   }
 
   std::vector<std::string> download_command() const { return {"--game-dir", game_.string(), "download_full_client"}; }
+  CliRun run_download() const {
+    return run_cli(download_command(), {.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}, {"WOW_LAUNCHER_REALMLIST", "10.1.2.3"}}});
+  }
   std::filesystem::path archive_path() const { return game_ / "Cache" / "WL" / "client.zip"; }
   std::filesystem::path marker_path() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
 
@@ -54,7 +58,7 @@ TEST_F(CliClientInstall, InstallsTheClient) {
   const std::string archive = make_zip({{.name = "Wow.exe", .data = wow, .method = 8}, {.name = "Data/", .data = ""}});
   publish(archive, sha256_of(archive));
 
-  const CliRun run = run_cli(download_command());
+  const CliRun run = run_download();
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.front(), (json{{"result", nullptr}}));
   EXPECT_EQ(run.lines.back(), (json{{"event", "download-full-client-done"}, {"payload", {true, nullptr}}}));
@@ -64,7 +68,7 @@ TEST_F(CliClientInstall, InstallsTheClient) {
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
   EXPECT_FALSE(std::filesystem::exists(marker_path()));
 
-  const CliRun again = run_cli(download_command());
+  const CliRun again = run_download();
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_EQ(again.lines, (std::vector<json>{{{"error", "WoW is already installed. Use Update to get patches."}}}));
 }
@@ -74,7 +78,7 @@ TEST_F(CliClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   const std::string expected = std::string(64, 'A');
   publish(archive, expected);
 
-  const CliRun run = run_cli(download_command());
+  const CliRun run = run_download();
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back()["payload"],
@@ -108,7 +112,7 @@ TEST_F(CliClientInstallThrottled, AnInterruptedDownloadResumesFromTheBytesOnDisk
   ASSERT_LT(kept, archive.size());
   EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
 
-  const CliRun second = run_cli(download_command());
+  const CliRun second = run_download();
   EXPECT_EQ(second.exit_code, 0);
   ASSERT_FALSE(second.lines.empty());
   EXPECT_EQ(second.lines.back()["payload"], json::array({true, nullptr}));

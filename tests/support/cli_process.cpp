@@ -1,5 +1,7 @@
 #include "support/cli_process.hpp"
 
+#include "support/cli_runner.hpp"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,7 @@ extern char** environ;
 namespace frostmarch::testing {
 
 CliProcess::CliProcess(const std::vector<std::string>& args) {
-  const std::string program = std::string(FROSTMARCH_BINARY_DIR) + "/tools/frostmarch-cli";
+  const std::string program = cli_program().string();
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -69,14 +71,6 @@ int CliProcess::wait() {
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-CliRun run_cli(const std::vector<std::string>& args) {
-  CliProcess process(args);
-  CliRun run;
-  while (auto line = process.next_line()) run.lines.push_back(std::move(*line));
-  run.exit_code = process.wait();
-  return run;
 }
 
 }  // namespace frostmarch::testing

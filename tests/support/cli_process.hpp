@@ -1,5 +1,7 @@
 #pragma once
-// frostmarch-cli run as a child process, its JSON lines read from its standard output as they come.
+// frostmarch-cli run as a child process, its JSON lines read from its standard output as they
+// come, so that a test can act (or end the process) part-way. run_cli (cli_runner.hpp) runs it to
+// its end instead.
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +30,5 @@ class CliProcess {
   int out_ = -1;
   std::string pending_;
 };
-
-struct CliRun {
-  int exit_code = -1;
-  std::vector<nlohmann::json> lines;
-};
-
-// Runs the CLI to its end.
-CliRun run_cli(const std::vector<std::string>& args);
 
 }  // namespace frostmarch::testing
