@@ -5,7 +5,7 @@
 
 #include "cdn/transfer.hpp"
 #include "support/nginx_cdn.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 
 namespace frostmarch {
@@ -14,14 +14,14 @@ namespace {
 using testing::NginxCdn;
 using testing::patterned_bytes;
 using testing::read_file;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 TEST(CdnOverTls, ResumesAPartialFileWithARangeRequest) {
   NginxCdn cdn;
   const std::string object = patterned_bytes(300'000);
   cdn.put("client/client.zip", object);
-  TempDir dir;
+  TempFolder dir;
   const auto dest = dir.path() / "client.zip";
   write_file(dest, object.substr(0, 123'456));
 
@@ -35,7 +35,7 @@ TEST(CdnOverTls, ResumesAPartialFileWithARangeRequest) {
 TEST(CdnOverTls, RangeFromTheEndOfACompleteFileIsNotSatisfiable) {
   NginxCdn cdn;
   cdn.put("client/client.zip", "0123456789");
-  TempDir dir;
+  TempFolder dir;
   write_file(dir.path() / "client.zip", "0123456789");
   auto result = download_resumable(cdn.base_url(), "client/client.zip", dir.path() / "client.zip");
   ASSERT_FALSE(result);

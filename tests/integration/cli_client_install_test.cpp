@@ -8,7 +8,7 @@
 #include "support/cli_process.hpp"
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 #include "support/zip_writer.hpp"
 
@@ -49,7 +49,7 @@ class CliClientInstall : public ::testing::Test {
   std::filesystem::path marker_path() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
 
   NginxCdn cdn_;
-  TempDir dir_;
+  TempFolder dir_;
   std::filesystem::path game_ = dir_.path() / "game";
 };
 

@@ -12,7 +12,7 @@
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/recording_event_sink.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 #include "support/zip_writer.hpp"
 
@@ -93,7 +93,7 @@ class ClientInstall : public ::testing::Test {
   std::filesystem::path marker_path() const { return game_ / "Cache" / "WL" / "client.zip.manifest"; }
 
   NginxCdn cdn_;
-  TempDir dir_;
+  TempFolder dir_;
   std::filesystem::path game_ = dir_.path() / "game";
   FakePlatform platform_;
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
@@ -332,7 +332,7 @@ TEST(ClientDownloadConcurrency, ASecondDownloadIsRefusedWhileOneRuns) {
   const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
   server.put("/wow-updates/client/client.json", json{{"file", "client/client.zip"}}.dump());
   server.put("/wow-updates/client/client.zip", archive);
-  TempDir dir;
+  TempFolder dir;
   FakePlatform platform;
   platform.exe_path = dir.path() / "launcher";
   platform.env["WOW_LAUNCHER_CDN"] = server.base_url() + "/wow-updates";

@@ -8,7 +8,7 @@
 
 #include "cdn/transfer.hpp"
 #include "support/fault_server.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 
 namespace frostmarch {
@@ -18,7 +18,7 @@ using testing::FaultResponse;
 using testing::FaultServer;
 using testing::patterned_bytes;
 using testing::read_file;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 constexpr const char* kKey = "client/client.zip";
@@ -48,7 +48,7 @@ class ResumableDownload : public ::testing::Test {
   }
 
   FaultServer server_;
-  TempDir dir_;
+  TempFolder dir_;
   std::string object_;
   std::filesystem::path dest_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress_;
@@ -140,7 +140,7 @@ TEST_F(ResumableDownload, StatusesAreRepeatedOnlyWhenTheirTextIsTransient) {
     FaultServer server;
     server.put(kPath, object_);
     server.script({{.status = c.status}, {}});
-    TempDir dir;
+    TempFolder dir;
     auto result = download_resumable(server.base_url() + "/wow-updates", kKey, dir.path() / "f");
     if (c.repeated) {
       ASSERT_TRUE(result) << c.status << ": " << result.error();

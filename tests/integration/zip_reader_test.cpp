@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cdn/zip/zip_archive.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 #include "support/zip_writer.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 using testing::make_zip;
 using testing::patterned_bytes;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 using testing::ZipEntrySpec;
 using testing::ZipOptions;
@@ -39,7 +39,7 @@ class ZipReader : public ::testing::Test {
     write_file(path_, bytes);
     return zip::Archive::open(path_);
   }
-  TempDir dir_;
+  TempFolder dir_;
   std::filesystem::path path_ = dir_.path() / "client.zip";
 };
 

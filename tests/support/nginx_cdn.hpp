@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace frostmarch::testing {
 
@@ -33,7 +33,7 @@ class NginxCdn {
   void put(std::string_view key, std::string_view bytes) const;
 
  private:
-  TempDir dir_;
+  TempFolder dir_;
   std::filesystem::path root_;
   std::filesystem::path state_;
   int pid_ = -1;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cdn/entry_path.hpp"
-#include "support/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace frostmarch {
 namespace {
@@ -42,7 +42,7 @@ TEST(EntryRelativePath, OnlyPlainRelativeNamesGetAPath) {
 }
 
 TEST(StaysInside, FollowsEveryLinkOnTheWay) {
-  testing::TempDir dir;
+  testing::TempFolder dir;
   const auto game = dir.path() / "game";
   std::filesystem::create_directories(game / "Other");
   std::filesystem::create_directories(dir.path() / "outside");
