@@ -3,7 +3,11 @@
 #include "app/dispatcher.hpp"
 #include "app/dispatcher_commands.hpp"
 #include "cdn/client_download_commands.hpp"
+#include "config/app_info.hpp"
 #include "game/game_commands.hpp"
+#include "news/news.hpp"
+#include "patches/patch_commands.hpp"
+#include "selfupdate/selfupdate_commands.hpp"
 
 namespace frostmarch {
 
@@ -20,6 +24,10 @@ std::vector<CommandSpec> launcher_commands() {
   append(table, dispatcher_own_commands());
   append(table, game_commands());
   append(table, client_download_commands());
+  append(table, app_info_commands());
+  append(table, patch_commands());
+  append(table, selfupdate_commands());
+  append(table, news_commands());
   return table;
 }
 

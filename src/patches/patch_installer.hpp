@@ -1,0 +1,16 @@
+#pragma once
+// Brings the game folder to the newest patch release: fetches every missing or empty file of the
+// first release of version.json, then records the release in manifest.json.
+#include <filesystem>
+
+#include "app/event_sink.hpp"
+#include "config/launcher_config.hpp"
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+// Runs on the calling thread, sending "patch-progress" per received chunk; no final event.
+Status run_patch_installation(const LauncherConfig& config, const std::filesystem::path& game_folder,
+                              EventSink& events);
+
+}  // namespace frostmarch

@@ -1,0 +1,32 @@
+#pragma once
+// The server's patch list, version.json under the CDN base URL. Only the first release is acted on.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/launcher_config.hpp"
+#include "core/result.hpp"
+#include "core/strict_json.hpp"
+
+namespace frostmarch {
+
+struct VersionFile {
+  std::string name;                 // CDN key, manifest key and the name shown in progress
+  std::optional<std::string> dest;  // place in the game folder; derived from name when absent
+  static Result<VersionFile> read(const json::Object& object);
+};
+
+struct VersionEntry {
+  std::string version;
+  std::vector<VersionFile> files;  // installation order
+  static Result<VersionEntry> read(const json::Object& object);
+};
+
+struct RemoteVersion {
+  std::vector<VersionEntry> versions;  // newest first
+  static Result<RemoteVersion> read(const json::Object& object);
+};
+
+Result<RemoteVersion> fetch_remote_versions(const LauncherConfig& config);
+
+}  // namespace frostmarch

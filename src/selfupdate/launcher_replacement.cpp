@@ -1,0 +1,95 @@
+#include "selfupdate/launcher_replacement.hpp"
+
+#include <system_error>
+
+#include "build_config.hpp"
+#include "cdn/transfer.hpp"
+#include "config/launcher_config.hpp"
+#include "core/files.hpp"
+#include "core/base64.hpp"
+#include "core/utf8.hpp"
+#include "selfupdate/release_check.hpp"
+#include "selfupdate/release_signature.hpp"
+#include "selfupdate/swap_script.hpp"
+
+namespace frostmarch {
+namespace {
+
+bool is_usable_public_key(std::string_view public_key) {
+  const auto key = base64::decode(public_key);
+  return key && key->size() == 32;
+}
+
+std::string utf8_string(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+void discard(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Puts the verified executable in the running one's place and starts it.
+Status swap_in_new_launcher(Platform& platform, const std::filesystem::path& new_exe,
+                            const std::filesystem::path& running_exe, const std::string& exe_name) {
+  const std::filesystem::path folder = running_exe.parent_path();
+#ifdef _WIN32
+  // A running program's file cannot be replaced on Windows: a script does it once we have exited.
+  (void)new_exe;
+  const std::filesystem::path script = folder / kSwapScriptFileName;
+  if (auto written = write_whole_file(script, launcher_swap_script(exe_name)); !written) return written;
+  return platform.spawn_detached("cmd", {"/C", utf8_string(script)}, folder);
+#else
+  (void)exe_name;
+  std::error_code error;
+  std::filesystem::permissions(new_exe,
+                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add, error);
+  if (!error) std::filesystem::rename(new_exe, running_exe, error);  // atomic: old or new, never half
+  if (error) {
+    discard(new_exe);
+    return make_error(error.message());
+  }
+  return platform.spawn_detached(running_exe, {}, folder);
+#endif
+}
+
+}  // namespace
+
+Status perform_launcher_update(Platform& platform, std::string_view public_key) {
+  const LauncherConfig config = load_launcher_config(platform);
+  auto release = fetch_launcher_manifest(config);
+  if (!release) return std::move(release).take_error();
+  if (!is_newer_version(release->version, build::kLauncherVersion)) return make_error("No update available.");
+
+  auto running_exe = platform.executable_path();
+  if (!running_exe) return std::move(running_exe).take_error();
+  if (!running_exe->has_parent_path()) return make_error("No parent dir");
+  const std::filesystem::path folder = running_exe->parent_path();
+  const std::string exe_name = utf8_string(running_exe->filename());
+  if (exe_name.empty() || !is_valid_utf8(exe_name)) return make_error("Invalid exe name");
+
+  const std::filesystem::path new_exe = folder / kNewLauncherFileName;
+  discard(new_exe);  // a leftover of an earlier attempt may belong to another release
+  if (!is_usable_public_key(public_key)) return make_error(kVerificationFailed);
+
+  if (auto downloaded = download_resumable(config.cdnBaseUrl, release->file, new_exe); !downloaded) {
+    return std::move(downloaded).take_error();
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(new_exe, error)) return make_error("Downloaded file not found.");
+
+  auto signature = fetch_document_text(join_cdn_url(config.cdnBaseUrl, release->file + ".sig"));
+  if (!signature || !is_release_signature_valid(new_exe, *signature, public_key)) {
+    discard(new_exe);
+    return make_error(kVerificationFailed);
+  }
+
+  if (auto swapped = swap_in_new_launcher(platform, new_exe, *running_exe, exe_name); !swapped) return swapped;
+  platform.exit_process(0);
+  return {};  // not reached
+}
+
+}  // namespace frostmarch

@@ -1,0 +1,11 @@
+#pragma once
+#include <vector>
+
+#include "app/command.hpp"
+
+namespace frostmarch {
+
+// check_launcher_update and perform_launcher_update.
+std::vector<CommandSpec> selfupdate_commands();
+
+}  // namespace frostmarch

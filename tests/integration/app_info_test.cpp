@@ -1,0 +1,135 @@
+// get_app_info end to end: real files in a game folder, the CDN on nginx.
+#include <gtest/gtest.h>
+
+#include "config/app_info.hpp"
+#include "support/fake_platform.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/temp_folder.hpp"
+
+namespace frostmarch {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+class AppInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_.exe_path = game_ / "launcher";
+    use_cdn(cdn_.base_url());
+  }
+
+  void use_cdn(const std::string& base) {
+    write_file(game_ / "config.json", R"({"cdnBaseUrl":")" + base + R"(","realmlist":"10.0.0.5",
+        "clientManifestKey":"client/full.json","clientTestManifestKey":"client/test.json",
+        "websiteUrl":"https://site.example/","bugReportUrl":"https://site.example/bug_tracker"})");
+  }
+
+  std::string report() {
+    auto info = get_app_info(platform_);
+    EXPECT_TRUE(info) << info.error();
+    return info ? info->dump() : "";
+  }
+
+  // The report with the game folder and the partial-download member spliced in.
+  std::string expected(const std::string& client_version, const std::string& partial, const std::string& latest,
+                       bool update, bool installed) const {
+    return R"({"bug_report_url":"https://site.example/bug_tracker","client_version":")" + client_version +
+           R"(","game_root":")" + game_.path().string() + R"(","launcher_version":"1.0.0","partial_client_download":)" +
+           partial + R"(,"patch_latest_version":)" + latest + R"(,"patch_update_available":)" +
+           (update ? "true" : "false") + R"(,"realmlist":"10.0.0.5","website_url":"https://site.example/","wow_installed":)" +
+           (installed ? "true" : "false") + "}";
+  }
+
+  std::size_t requests_for(const std::string& key) const {
+    const std::string log = read_file(cdn_.access_log());
+    std::size_t count = 0;
+    for (auto at = log.find("/" + key); at != std::string::npos; at = log.find("/" + key, at + 1)) ++count;
+    return count;
+  }
+
+  testing::NginxCdn cdn_;
+  testing::TempFolder game_;
+  testing::FakePlatform platform_;
+};
+
+constexpr const char* kNoPartial = R"({"has_partial_client_download":false})";
+
+TEST_F(AppInfo, NotInstalledWithoutArchiveAsksTheCdnNothing) {
+  cdn_.put("version.json", R"({"versions":[{"version":"5","files":[{"name":"p.MPQ"}]}]})");
+  EXPECT_EQ(report(), expected("", kNoPartial, "null", false, false));
+  EXPECT_EQ(requests_for("version.json"), 0u);
+}
+
+TEST_F(AppInfo, ReportsAPartialClientDownloadAgainstTheDescriptorOfItsKind) {
+  cdn_.put("client/full.json", R"({"file":"client.zip","sizeBytes":5000})");
+  cdn_.put("client/test.json", R"({"sizeBytes":7000})");  // only sizeBytes is looked at
+  struct Case {
+    const char* what;
+    std::size_t archive_size;
+    std::optional<std::string> marker;
+    std::string partial;
+  };
+  const Case cases[] = {
+      {"full marker", 1000, "full",
+       R"({"has_partial_client_download":true,"partial_download_bytes":1000,"partial_download_total":5000,"partial_download_type":"full"})"},
+      {"no marker", 1000, std::nullopt,
+       R"({"has_partial_client_download":true,"partial_download_bytes":1000,"partial_download_total":5000,"partial_download_type":"full"})"},
+      {"test marker in capitals with a line end", 0, "TEST\r\n",
+       R"({"has_partial_client_download":true,"partial_download_bytes":0,"partial_download_total":7000,"partial_download_type":"test"})"},
+      {"archive complete", 5000, "full", kNoPartial},
+      {"archive larger than announced", 6000, "full", kNoPartial},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game_ / "Cache");
+    write_file(game_ / "Cache" / "WL" / "client.zip", std::string(c.archive_size, 'z'));
+    if (c.marker) write_file(game_ / "Cache" / "WL" / "client.zip.manifest", *c.marker);
+    EXPECT_EQ(report(), expected("", c.partial, "null", false, false)) << c.what;
+  }
+}
+
+TEST_F(AppInfo, AnUnreachableOrUnreadableDescriptorGivesTotalZero) {
+  write_file(game_ / "Cache" / "WL" / "client.zip", std::string(1000, 'z'));
+  const std::string unknown_total =
+      R"({"has_partial_client_download":true,"partial_download_bytes":1000,"partial_download_total":0,"partial_download_type":"full"})";
+  for (const char* descriptor : {R"({"sizeBytes":null})", R"({"sizeBytes":-1})", R"({"file":"x"})", "[5000]"}) {
+    cdn_.put("client/full.json", descriptor);
+    EXPECT_EQ(report(), expected("", unknown_total, "null", false, false)) << descriptor;
+  }
+  use_cdn("https://127.0.0.1:1/wow-updates");
+  EXPECT_EQ(report(), expected("", unknown_total, "null", false, false));
+}
+
+TEST_F(AppInfo, InstalledIgnoresALeftoverArchiveAndReportsThePatchStatus) {
+  write_file(game_ / "Wow.exe", "MZ");
+  write_file(game_ / "manifest.json", R"({"version":"3.3.5-6"})");
+  write_file(game_ / "Cache" / "WL" / "client.zip", std::string(10, 'z'));
+  cdn_.put("client/full.json", R"({"file":"client.zip","sizeBytes":5000})");
+  cdn_.put("version.json", R"({"versions":[{"version":"3.3.5-7 ","files":[{"name":"p.MPQ"}]}]})");
+  EXPECT_EQ(report(), expected("3.3.5-6", kNoPartial, R"("3.3.5-7 ")", true, true));
+  EXPECT_EQ(requests_for("client/full.json"), 0u);
+
+  write_file(game_ / "Data" / "p.MPQ", "x");
+  write_file(game_ / "manifest.json", "");
+  EXPECT_EQ(report(), expected("", kNoPartial, "null", false, true));
+}
+
+TEST_F(AppInfo, FollowsAChangedConfigurationAtTheNextCall) {
+  report();
+  write_file(game_ / "config.json", R"({"realmlist":"logon.example","websiteUrl":"https://new.example/"})");
+  auto info = get_app_info(platform_);
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["realmlist"], "logon.example");
+  EXPECT_EQ((*info)["website_url"], "https://new.example/");
+}
+
+TEST(AppInfoWithoutGameFolder, FailsWithTheGameFolderText) {
+  testing::FakePlatform platform;
+  platform.exe_path = std::filesystem::path("launcher");
+  auto info = get_app_info(platform);
+  ASSERT_FALSE(info);
+  EXPECT_EQ(info.error(), "no parent dir");
+}
+
+}  // namespace
+}  // namespace frostmarch

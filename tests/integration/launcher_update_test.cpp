@@ -1,0 +1,139 @@
+// The release check and the launcher replacement against nginx, with a fake OS layer that records
+// the start of the new launcher instead of leaving the test process.
+#include <gtest/gtest.h>
+
+#include "selfupdate/launcher_replacement.hpp"
+#include "selfupdate/release_check.hpp"
+#include "support/fake_platform.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/release_signing.hpp"
+#include "support/temp_folder.hpp"
+
+namespace frostmarch {
+namespace {
+
+using testing::kTestReleasePublicKey;
+using testing::read_file;
+using testing::sign_release;
+using testing::write_file;
+
+TEST(LauncherReleaseCheck, ReportsTheDescriptorUnchangedWithTheComparison) {
+  testing::NginxCdn cdn;
+  const LauncherConfig config{cdn.base_url(), "", "", "", "", ""};
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"version":"1.0.1","file":"launcher/new.exe"})",
+       R"({"available":true,"file":"launcher/new.exe","remote_version":"1.0.1"})"},
+      {R"({"version":" v1.0.0 ","file":"f","releaseDate":null})", R"({"available":false,"file":"f","remote_version":" v1.0.0 "})"},
+      {R"({"version":"2","file":"f","releaseDate":"2025-03-01"})", R"({"available":true,"file":"f","remote_version":"2"})"},
+  };
+  for (const auto& [descriptor, answer] : cases) {
+    cdn.put("launcher/latest.json", descriptor);
+    auto result = check_launcher_update(config);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->dump(), answer);
+  }
+  cdn.put("launcher/latest.json", R"({"version":"1.0.1"})");
+  auto missing_file = check_launcher_update(config);
+  ASSERT_FALSE(missing_file);
+  EXPECT_EQ(missing_file.error(), "missing field `file` at line 1 column 19");
+
+  std::filesystem::remove(cdn.objects() / "launcher" / "latest.json");
+  auto not_found = check_launcher_update(config);
+  ASSERT_FALSE(not_found);
+  EXPECT_EQ(not_found.error(), "404 Not Found " + cdn.base_url() + "/launcher/latest.json");
+}
+
+class LauncherReplacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = folder_ / "My Launcher";
+    write_file(exe_, kOldLauncher);
+    platform_.exe_path = exe_;
+    write_file(folder_ / "config.json", R"({"cdnBaseUrl":")" + cdn_.base_url() + R"("})");
+    cdn_.put("launcher/latest.json", R"({"version":"1.0.1","file":"/launcher/frostmarch-1.0.1"})");
+  }
+
+  Status update(std::string_view key = kTestReleasePublicKey) {
+    try {
+      return perform_launcher_update(platform_, key);
+    } catch (const testing::FakePlatform::ExitRequested& exit) {
+      exit_status_ = exit.status;
+      return {};
+    }
+  }
+
+  // The old launcher is in place, nothing was started, and no temporary file is left.
+  void expect_refused(const Status& outcome, const std::string& text) {
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), text);
+    EXPECT_EQ(read_file(exe_), kOldLauncher);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "wow-frostmarch-launcher-new.exe"));
+    EXPECT_TRUE(platform_.spawns().empty());
+    EXPECT_FALSE(exit_status_);
+  }
+
+  static constexpr const char* kOldLauncher = "old launcher";
+  const std::string release_ = "#!/bin/sh\n# launcher 1.0.1\n";
+  testing::NginxCdn cdn_;
+  testing::TempFolder folder_;
+  std::filesystem::path exe_;
+  testing::FakePlatform platform_;
+  std::optional<int> exit_status_;
+};
+
+TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
+  cdn_.put("launcher/frostmarch-1.0.1", release_);
+  cdn_.put("launcher/frostmarch-1.0.1.sig", "\n" + sign_release(release_) + "\n");
+  write_file(folder_ / "wow-frostmarch-launcher-new.exe", "leftover of an earlier attempt");
+
+  ASSERT_TRUE(update());
+  EXPECT_EQ(exit_status_, 0);
+  EXPECT_EQ(read_file(exe_), release_);
+  EXPECT_NE(std::filesystem::status(exe_).permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "wow-frostmarch-launcher-new.exe"));
+  const auto spawns = platform_.spawns();
+  ASSERT_EQ(spawns.size(), 1u);
+  EXPECT_EQ(spawns[0].program, exe_);
+  EXPECT_TRUE(spawns[0].args.empty());
+  EXPECT_EQ(spawns[0].working_dir, folder_.path());
+}
+
+TEST_F(LauncherReplacement, RefusesEveryReleaseThatFailsVerification) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> served;     // the executable as the CDN serves it
+    std::optional<std::string> signature;  // the .sig object
+    std::string key;
+  };
+  const std::string other_key_signature = sign_release(release_, "8LNpUhrl8XmM79IxccRZnRFhfMM42vjmX0B+L+a8OCo=");
+  const Case cases[] = {
+      {"unsigned", release_, std::nullopt, kTestReleasePublicKey},
+      {"signed with another key", release_, other_key_signature, kTestReleasePublicKey},
+      {"truncated", release_.substr(0, 12), sign_release(release_), kTestReleasePublicKey},
+      {"malformed signature", release_, "not base64 at all", kTestReleasePublicKey},
+      {"build without a key", release_, sign_release(release_), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(cdn_.objects() / "launcher" / "frostmarch-1.0.1.sig");
+    cdn_.put("launcher/frostmarch-1.0.1", *c.served);
+    if (c.signature) cdn_.put("launcher/frostmarch-1.0.1.sig", *c.signature);
+    expect_refused(update(c.key), kVerificationFailed);
+  }
+}
+
+TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
+  for (const char* version : {"1.0.0", "v1.0.0", "0.9"}) {
+    cdn_.put("launcher/latest.json", std::string(R"({"version":")") + version + R"(","file":"launcher/x"})");
+    expect_refused(update(), "No update available.");
+  }
+  EXPECT_EQ(read_file(cdn_.access_log()).find("launcher/x"), std::string::npos);
+}
+
+TEST_F(LauncherReplacement, PassesOnTransferFailures) {
+  expect_refused(update(), "404 Not Found " + cdn_.base_url() + "/launcher/frostmarch-1.0.1");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "launcher-update.bat"));
+}
+
+}  // namespace
+}  // namespace frostmarch

@@ -1,0 +1,235 @@
+// The patch installer against real nginx and, for faults nginx cannot make, the fault server.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "patches/manifest.hpp"
+#include "patches/patch_commands.hpp"
+#include "patches/patch_installer.hpp"
+#include "support/fake_platform.hpp"
+#include "support/fault_server.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/recording_event_sink.hpp"
+#include "support/temp_folder.hpp"
+
+namespace frostmarch {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+using nlohmann::json;
+
+LauncherConfig config_for(const std::string& cdn_base) { return {cdn_base, "127.0.0.1", "", "", "", ""}; }
+
+json progress(std::size_t index, std::size_t count, const std::string& name, std::uint64_t bytes,
+              std::uint64_t total, std::uint64_t cumulative) {
+  return {{"fileIndex", index},       {"fileCount", count},   {"fileName", name},
+          {"bytesDownloaded", bytes}, {"totalBytes", total}, {"cumulativeBytes", cumulative}};
+}
+
+std::vector<json> payloads(const testing::RecordingEventSink& events, const std::string& name) {
+  std::vector<json> result;
+  for (const auto& event : events.events_named(name)) result.push_back(event.payload);
+  return result;
+}
+
+// Nothing but the named entries (and their folders) in the game folder: no leftover partial files.
+std::vector<std::string> files_below(const std::filesystem::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(root).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class PatchInstallerOnNginx : public ::testing::Test {
+ protected:
+  std::filesystem::path game() const { return root_ / "game"; }
+  void SetUp() override { std::filesystem::create_directories(game()); }
+
+  Status run() { return run_patch_installation(config_for(cdn_.base_url()), game(), events_); }
+
+  testing::NginxCdn cdn_;
+  testing::TempFolder root_;
+  testing::RecordingEventSink events_;
+};
+
+TEST_F(PatchInstallerOnNginx, FetchesMissingFilesWithOneProgressEventPerChunkAndRecordsTheRelease) {
+  cdn_.put("version.json", R"({"versions":[{"version":"3.3.5-7","files":[
+      {"name":"client/Data/patch-4.MPQ"},
+      {"name":"client/patch-5.MPQ","dest":"Data/custom/patch-5.MPQ"},
+      {"name":"client/patch-6.MPQ","dest":"Data/patch-6.MPQ"}]},
+    {"version":"3.3.5-6","files":[{"name":"client/old.MPQ"}]}]})");
+  cdn_.put("client/Data/patch-4.MPQ", "0123456789");
+  cdn_.put("client/patch-5.MPQ", "abcdefghijklmnopqrst");
+  write_file(game() / "Data" / "patch-6.MPQ", "already here");
+  write_file(game() / "manifest.json", R"({"version":"3.3.5-6","files":{"client/earlier.MPQ":"ok"}})");
+
+  const Status outcome = run();
+  ASSERT_TRUE(outcome) << outcome.error();
+
+  EXPECT_EQ(payloads(events_, "patch-progress"),
+            (std::vector<json>{progress(0, 2, "client/Data/patch-4.MPQ", 10, 10, 10),
+                               progress(1, 2, "client/patch-5.MPQ", 20, 20, 30)}));
+  EXPECT_EQ(events_.events().front().payload.dump(),
+            R"({"bytesDownloaded":10,"cumulativeBytes":10,"fileCount":2,"fileIndex":0,"fileName":"client/Data/patch-4.MPQ","totalBytes":10})");
+  EXPECT_EQ(read_file(game() / "Data" / "patch-4.MPQ"), "0123456789");
+  EXPECT_EQ(read_file(game() / "Data" / "custom" / "patch-5.MPQ"), "abcdefghijklmnopqrst");
+  EXPECT_EQ(read_file(game() / "Data" / "patch-6.MPQ"), "already here");
+  EXPECT_EQ(files_below(game()), (std::vector<std::string>{"Data/custom/patch-5.MPQ", "Data/patch-4.MPQ",
+                                                           "Data/patch-6.MPQ", "manifest.json"}));
+
+  const Manifest manifest = load_manifest(game());
+  EXPECT_EQ(manifest.version, "3.3.5-7");
+  EXPECT_TRUE(std::regex_match(manifest.last_update,
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)")))
+      << manifest.last_update;
+  EXPECT_EQ(manifest.files, (std::map<std::string, std::string>{{"client/earlier.MPQ", "ok"},
+                                                                {"client/Data/patch-4.MPQ", "ok"},
+                                                                {"client/patch-5.MPQ", "ok"}}));
+}
+
+TEST_F(PatchInstallerOnNginx, WithEverythingPresentOnlyRewritesTheManifest) {
+  cdn_.put("version.json", R"({"versions":[{"version":"8","files":[{"name":"a.MPQ"}]}]})");
+  write_file(game() / "Data" / "a.MPQ", "x");
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(events_.events().empty());
+  EXPECT_EQ(load_manifest(game()).version, "8");
+  EXPECT_TRUE(load_manifest(game()).files.empty());
+}
+
+TEST_F(PatchInstallerOnNginx, AFailedRunLeavesTheManifestAndEarlierFilesAndTriesNothingFurther) {
+  cdn_.put("version.json", R"({"versions":[{"version":"9","files":[
+      {"name":"one.MPQ"},{"name":"two.MPQ"},{"name":"three.MPQ"}]}]})");
+  cdn_.put("one.MPQ", "first");
+  cdn_.put("three.MPQ", "third");
+  const std::string old_manifest = R"({"version":"8"})";
+  write_file(game() / "manifest.json", old_manifest);
+
+  const Status outcome = run();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "404 Not Found " + cdn_.base_url() + "/two.MPQ");
+  EXPECT_EQ(read_file(game() / "manifest.json"), old_manifest);
+  EXPECT_EQ(files_below(game()), (std::vector<std::string>{"Data/one.MPQ", "manifest.json"}));
+  EXPECT_EQ(read_file(cdn_.access_log()).find("three.MPQ"), std::string::npos);
+}
+
+TEST_F(PatchInstallerOnNginx, RefusesErrorsInTheListWithoutTouchingTheManifest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"versions":[]})", "version.json has no versions"},
+      {R"({"versions":[{"version":"1"}],"versions":[]})", "duplicate field `versions` at line 1 column 40"},
+  };
+  for (const auto& [list, text] : cases) {
+    cdn_.put("version.json", list);
+    write_file(game() / "manifest.json", "not json");
+    const Status outcome = run();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), text);
+    EXPECT_EQ(read_file(game() / "manifest.json"), "not json");
+  }
+}
+
+TEST_F(PatchInstallerOnNginx, WritesNothingOutsideTheGameFolder) {
+  std::filesystem::create_directories(root_ / "elsewhere");
+  std::filesystem::create_directories(game() / "Data");
+  std::filesystem::create_directory_symlink(root_ / "elsewhere", game() / "Data" / "linked");
+  cdn_.put("escape.MPQ", "evil");
+  const std::pair<std::string, std::string> cases[] = {
+      {"../outside.MPQ", "outside.MPQ"},
+      {"Data/../../outside.MPQ", "outside.MPQ"},
+      {"Data/linked/inside-the-link.MPQ", "elsewhere/inside-the-link.MPQ"},
+  };
+  for (const auto& [dest, would_be] : cases) {
+    cdn_.put("version.json", R"({"versions":[{"version":"1","files":[{"name":"escape.MPQ","dest":")" + dest + R"("}]}]})");
+    const Status outcome = run();
+    ASSERT_FALSE(outcome) << dest;
+    EXPECT_EQ(outcome.error(),
+              "The patch file \"escape.MPQ\" would be written outside the game folder; it was not installed.");
+    EXPECT_FALSE(std::filesystem::exists(root_ / would_be)) << dest;
+    EXPECT_FALSE(std::filesystem::exists(game() / "manifest.json"));
+  }
+  EXPECT_EQ(read_file(cdn_.access_log()).find("escape.MPQ"), std::string::npos);
+}
+
+TEST(PatchInstallerFaults, ReportsTotalZeroWhenNoLengthIsAnnounced) {
+  testing::FaultServer server;
+  server.put("/cdn/version.json", R"({"versions":[{"version":"1","files":[{"name":"p.MPQ"}]}]})");
+  server.put("/cdn/p.MPQ", "0123456789");
+  server.script({{.content_length = false}});
+  testing::TempFolder game;
+  testing::RecordingEventSink events;
+  ASSERT_TRUE(run_patch_installation(config_for(server.base_url() + "/cdn"), game.path(), events));
+  const auto progress_events = payloads(events, "patch-progress");
+  ASSERT_FALSE(progress_events.empty());
+  for (const auto& payload : progress_events) EXPECT_EQ(payload["totalBytes"], 0) << payload.dump();
+  EXPECT_EQ(progress_events.back()["bytesDownloaded"], 10);
+  EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), "0123456789");
+}
+
+TEST(PatchInstallerFaults, AnInterruptedFileIsNeverLeftWhereTheNextRunWouldCountItInstalled) {
+  testing::FaultServer server;
+  server.put("/cdn/version.json", R"({"versions":[{"version":"1","files":[{"name":"p.MPQ"}]}]})");
+  server.put("/cdn/p.MPQ", "0123456789");
+  // The list, then a transfer cut after 4 bytes, then a refusal of the continuation.
+  server.script({{}, {.reset_after = 4}, {.status = 403}});
+  testing::TempFolder game;
+  testing::RecordingEventSink events;
+  const Status outcome = run_patch_installation(config_for(server.base_url() + "/cdn"), game.path(), events);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "403 Forbidden " + server.base_url() + "/cdn/p.MPQ");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].range, "bytes=4-");  // the retry within the run continued the partial file
+  EXPECT_FALSE(std::filesystem::exists(game / "Data" / "p.MPQ"));
+  EXPECT_EQ(files_below(game.path()), std::vector<std::string>{});
+}
+
+TEST(PatchCommand, StartsAWorkerThatEndsWithOneDoneEventAndRefusesASecondRunMeanwhile) {
+  testing::FaultServer server;
+  server.put("/cdn/version.json", R"({"versions":[{"version":"2","files":[{"name":"slow.MPQ"}]}]})");
+  server.put("/cdn/slow.MPQ", "0123456789");
+  server.script({{}, {.stall_after = 2, .stall_for = std::chrono::milliseconds(1500)}, {}});
+  testing::TempFolder game;
+  testing::FakePlatform platform;
+  platform.exe_path = game / "launcher";
+  platform.env["WOW_LAUNCHER_CDN"] = server.base_url() + "/cdn";
+  auto events = std::make_shared<testing::RecordingEventSink>();
+  const CommandContext context{platform, events, std::make_shared<AppState>()};
+  const CommandSpec install = patch_commands().at(0);
+  ASSERT_EQ(install.name, "install_patches");
+
+  auto first = install.handler(context, {});
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(*first, nullptr);
+  auto second = install.handler(context, {});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "The game is already being updated.");
+
+  auto done = events->wait_for("patch-install-done");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->payload, json::parse("[true, null]"));
+  EXPECT_EQ(events->events().back().name, "patch-install-done");
+  EXPECT_EQ(read_file(game / "Data" / "slow.MPQ"), "0123456789");
+
+  // Once the run has ended, the next one is accepted (and, with everything present, fetches nothing).
+  auto third = install.handler(context, {});
+  ASSERT_TRUE(third) << third.error();
+  auto done_events = [&] { return events->events_named("patch-install-done").size(); };
+  for (int i = 0; i < 500 && done_events() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(done_events(), 2u);
+}
+
+TEST(PatchCommand, FailsWithoutAWorkerWhenTheGameFolderIsUnknown) {
+  testing::FakePlatform platform;
+  platform.exe_path = make_error("No such file or directory");
+  auto events = std::make_shared<testing::RecordingEventSink>();
+  auto result = patch_commands().at(0).handler({platform, events, std::make_shared<AppState>()}, {});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "No such file or directory");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(events->events().empty());
+}
+
+}  // namespace
+}  // namespace frostmarch

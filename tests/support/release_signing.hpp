@@ -1,0 +1,36 @@
+#pragma once
+// Signs test releases the way the operator tool does: Ed25519 over the file's bytes, base64.
+// The key pair below exists only for tests; no launcher that players get carries it.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <openssl/evp.h>
+
+#include "core/base64.hpp"
+
+namespace frostmarch::testing {
+
+inline constexpr const char* kTestReleasePrivateKey = "8LNpUhrl8XmM79IxccRZnRFhfMM42vjmX0B+L+a8OCk=";
+inline constexpr const char* kTestReleasePublicKey = "4sows3MXZK2ySm3P0qShOni+eF6RH71qjL34g7v4abc=";
+
+// base64 of the 64-byte signature of message under a base64 32-byte private key.
+inline std::string sign_release(std::string_view message, std::string_view private_key = kTestReleasePrivateKey) {
+  const auto seed = base64::decode(private_key).value();
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()),
+                                   seed.size()),
+      EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char signature[64];
+  std::size_t length = sizeof signature;
+  if (!key || !context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      EVP_DigestSign(context.get(), signature, &length, reinterpret_cast<const unsigned char*>(message.data()),
+                     message.size()) != 1) {
+    throw std::runtime_error("signing failed");
+  }
+  return base64::encode(std::string_view(reinterpret_cast<const char*>(signature), length));
+}
+
+}  // namespace frostmarch::testing
