@@ -1,6 +1,9 @@
 // get_news: the first of three CDN documents that answers with valid UTF-8, byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "news/news.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
@@ -11,12 +14,18 @@ namespace {
 
 LauncherConfig config_for(const std::string& cdn_base) { return {cdn_base, "", "", "", "", ""}; }
 
-std::vector<std::string> paths_asked(const std::filesystem::path& access_log) {
+// The object paths asked for, once nginx has logged every finished request (it logs each one just
+// after the response has gone out, so the last line may lag behind the client).
+std::vector<std::string> paths_asked(const testing::NginxCdn& cdn) {
+  std::vector<std::string> lines = cdn.requests();
+  for (int quiet = 0; quiet < 3; ++quiet) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (auto now = cdn.requests(); now.size() != lines.size()) lines = std::move(now), quiet = 0;
+  }
   std::vector<std::string> paths;
-  std::istringstream log(testing::read_file(access_log));
-  for (std::string line; std::getline(log, line);) {
-    const auto start = line.find("GET /wow-updates/");
-    if (start != std::string::npos) paths.push_back(line.substr(start + 17, line.find(' ', start + 4) - start - 17));
+  for (const std::string& line : lines) {
+    const std::string prefix = "\"GET /wow-updates/";
+    if (line.starts_with(prefix)) paths.push_back(line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size()));
   }
   return paths;
 }
@@ -42,7 +51,7 @@ TEST(News, TakesTheFirstSourceThatAnswersWithValidText) {
     testing::NginxCdn cdn;
     for (const auto& [key, body] : c.documents) cdn.put(key, body);
     EXPECT_EQ(get_news(config_for(cdn.base_url())), c.news) << c.what;
-    EXPECT_EQ(paths_asked(cdn.access_log()), c.asked) << c.what;
+    EXPECT_EQ(paths_asked(cdn), c.asked) << c.what;
   }
 }
 
