@@ -54,7 +54,7 @@ CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options) 
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   if (options.working_dir) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
 
-  std::vector<std::string> words{cli_program().string()};
+  std::vector<std::string> words{options.program.value_or(cli_program()).string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());

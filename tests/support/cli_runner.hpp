@@ -28,6 +28,8 @@ struct CliOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::optional<std::filesystem::path> working_dir;
   std::chrono::seconds timeout{120};
+  // Another copy of the CLI to run instead of the built one (cli_program()).
+  std::optional<std::filesystem::path> program;
 };
 
 std::filesystem::path cli_program();

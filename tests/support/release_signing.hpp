@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "core/base64.hpp"
 
@@ -15,13 +16,10 @@ namespace frostmarch::testing {
 inline constexpr const char* kTestReleasePrivateKey = "8LNpUhrl8XmM79IxccRZnRFhfMM42vjmX0B+L+a8OCk=";
 inline constexpr const char* kTestReleasePublicKey = "4sows3MXZK2ySm3P0qShOni+eF6RH71qjL34g7v4abc=";
 
-// base64 of the 64-byte signature of message under a base64 32-byte private key.
-inline std::string sign_release(std::string_view message, std::string_view private_key = kTestReleasePrivateKey) {
-  const auto seed = base64::decode(private_key).value();
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed.data()),
-                                   seed.size()),
-      EVP_PKEY_free);
+using PrivateKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+// base64 of the 64-byte signature of message.
+inline std::string sign_release(std::string_view message, const PrivateKey& key) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   unsigned char signature[64];
   std::size_t length = sizeof signature;
@@ -31,6 +29,23 @@ inline std::string sign_release(std::string_view message, std::string_view priva
     throw std::runtime_error("signing failed");
   }
   return base64::encode(std::string_view(reinterpret_cast<const char*>(signature), length));
+}
+
+// Under a base64 32-byte private key.
+inline std::string sign_release(std::string_view message, std::string_view private_key = kTestReleasePrivateKey) {
+  const auto seed = base64::decode(private_key).value();
+  PrivateKey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                              reinterpret_cast<const unsigned char*>(seed.data()), seed.size()),
+                 EVP_PKEY_free);
+  return sign_release(message, key);
+}
+
+// Under the private key of a PEM file, such as the build tree's release key.
+inline std::string sign_release_with_pem(std::string_view message, const std::string& pem_file) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(pem_file.c_str(), "r"), std::fclose);
+  if (!file) throw std::runtime_error("cannot open " + pem_file);
+  PrivateKey key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  return sign_release(message, key);
 }
 
 }  // namespace frostmarch::testing
