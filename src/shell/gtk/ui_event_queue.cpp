@@ -8,6 +8,9 @@ namespace {
 // Bounds one script call; a backlog is handed over in several rounds of the main loop so input
 // and painting keep their turn.
 constexpr std::size_t kMaxRecordsPerDelivery = 4096;
+// Events are handed to the page at most this often: a fast worker's events then arrive as a few
+// script calls a frame instead of thousands of small ones. The worker never waits for this.
+constexpr guint kCoalescingMillis = 8;
 
 }  // namespace
 
@@ -31,8 +34,8 @@ bool UiEventQueue::deliver(std::string_view name, const nlohmann::json& payload)
     flush_scheduled_ = true;
   }
   if (schedule) {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kCoalescingMillis,
         [](gpointer self) -> gboolean {
           return (*static_cast<std::shared_ptr<UiEventQueue>*>(self))->flush() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
         },

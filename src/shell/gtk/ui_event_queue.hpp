@@ -1,6 +1,7 @@
 #pragma once
 // Events from any thread to the page: a worker only appends to a queue under a short lock; the GTK
-// main loop takes everything queued and hands it to the page in one script call, in sending order.
+// main loop takes what has queued up (a few milliseconds' worth) and hands it to the page in one
+// script call, in sending order.
 #include <deque>
 #include <functional>
 #include <memory>

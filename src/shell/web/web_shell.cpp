@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/bridge_call.hpp"
 #include "shell/web/event_hub.hpp"
@@ -14,6 +15,10 @@ namespace frostmarch {
 namespace {
 
 constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+// Events are written to the stream at most this often: a fast worker's events then reach the
+// browser as a few large messages a frame instead of thousands of small ones, which the page
+// could not keep up with. The worker itself never waits for this.
+constexpr auto kCoalescingInterval = std::chrono::milliseconds(8);
 // Event streams hold a thread each for as long as a page is open.
 constexpr std::size_t kServerThreads = 16;
 
@@ -99,13 +104,16 @@ void WebShell::Impl::serve_events(const httplib::Request& req, httplib::Response
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",
-      [hub = hub, stream, opened = false](std::size_t, httplib::DataSink& sink) mutable {
+      [hub = hub, stream, opened = false, last_write = std::chrono::steady_clock::time_point{}](
+          std::size_t, httplib::DataSink& sink) mutable {
         if (!opened) {
           opened = true;
           constexpr std::string_view hello = "retry: 1000\n: connected\n\n";
           return sink.write(hello.data(), hello.size());
         }
+        std::this_thread::sleep_until(last_write + kCoalescingInterval);
         auto records = hub->take(*stream, kKeepAliveInterval);
+        last_write = std::chrono::steady_clock::now();
         if (!records) {
           sink.done();
           return true;
