@@ -5,7 +5,8 @@ Starts wow-frostmarch-launcher from a temporary game folder whose config.json po
 loopback CDN, waits for the page's start-up calls, takes a screenshot, starts a client download
 from the keyboard (the worker then trickles the archive), closes the window through the window
 manager and checks that the process exits with 0 at once while the worker still runs, and that
-the window state was written.
+the window state was written. On the way it checks the window's maximised start, its normal size
+and its minimum size.
 
 usage: window_test.py LAUNCHER APP_ID SCREENSHOT_DIR
 Exit 77 (skipped) only when no X server can be started.
@@ -122,6 +123,15 @@ def colours_in(window_id, env):
     return int(counted.stdout) if counted.returncode == 0 and counted.stdout.isdigit() else 0
 
 
+def window_size(window_id, env):
+    info = run(["xwininfo", "-id", window_id], env, check=False).stdout
+    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    try:
+        return int(fields.get("Width", "0")), int(fields.get("Height", "0"))
+    except ValueError:
+        return 0, 0
+
+
 def main():
     launcher, app_id, screenshot_dir = sys.argv[1:4]
     os.makedirs(screenshot_dir, exist_ok=True)
@@ -178,6 +188,13 @@ def main():
         wait_for(cdn.archive_streaming.is_set, 30, "the download worker to request client.zip")
         time.sleep(1)
 
+        # Out of the maximised state the window has its normal size, and it does not shrink below
+        # its minimum.
+        run(["wmctrl", "-r", TITLE, "-b", "remove,maximized_vert,maximized_horz"], env)
+        wait_for(lambda: window_size(ids[0], env) == (1280, 720), 10, "the 1280x720 normal size")
+        run(["xdotool", "windowsize", ids[0], "100", "100"], env)
+        wait_for(lambda: window_size(ids[0], env) == (480, 360), 10, "the 480x360 minimum size")
+
         run(["wmctrl", "-c", TITLE], env)
         try:
             status = window.wait(timeout=20)
@@ -194,7 +211,7 @@ def main():
             fail("no window state at " + state_file)
         with open(state_file) as f:
             saved = json.load(f)["main"]
-        expected = {"width": 1280, "height": 720, "maximized": True, "visible": True, "decorated": True,
+        expected = {"width": 480, "height": 360, "maximized": False, "visible": True, "decorated": True,
                     "fullscreen": False}
         for key, value in expected.items():
             if saved.get(key) != value:
