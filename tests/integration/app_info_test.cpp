@@ -123,6 +123,17 @@ TEST_F(AppInfo, FollowsAChangedConfigurationAtTheNextCall) {
   EXPECT_EQ((*info)["website_url"], "https://new.example/");
 }
 
+TEST(AppInfoGameRoot, ReplacesBytesThatAreNotUtf8) {
+  testing::TempFolder root;
+  const auto game = root / "g\xFF\xC3\xA9me";
+  std::filesystem::create_directories(game);
+  testing::FakePlatform platform;
+  platform.exe_path = game / "launcher";
+  auto info = get_app_info(platform);
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ((*info)["game_root"], root.path().string() + "/g\xEF\xBF\xBD\xC3\xA9me");
+}
+
 TEST(AppInfoWithoutGameFolder, FailsWithTheGameFolderText) {
   testing::FakePlatform platform;
   platform.exe_path = std::filesystem::path("launcher");
