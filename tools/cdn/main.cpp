@@ -1,0 +1,108 @@
+// frostmarch-cdn: the operator's counterpart of every CDN document the launcher reads.
+#include <functional>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hpp"
+#include "publish.hpp"
+#include "release_signing.hpp"
+
+namespace {
+
+using namespace frostmarch;
+using namespace frostmarch::operator_tool;
+
+constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
+
+  keygen --private-key FILE --public-key FILE
+      Makes an Ed25519 key pair for signing launcher releases. The private key (PKCS#8 PEM,
+      readable by you only) is never printed; the public key file holds the base64 value for the
+      launcher build setting FROSTMARCH_UPDATE_PUBLIC_KEY.
+  sign FILE --private-key FILE
+      Writes FILE.sig, the base64 Ed25519 signature of FILE.
+  client ARCHIVE --out ROOT [--key client/client.json] [--file KEY]
+      Places the client ZIP archive at KEY (default client/<archive name>) and writes its
+      descriptor (file, sizeBytes, sha256) at --key.
+  patches FOLDER --version LABEL --out ROOT
+      Publishes the files under FOLDER, laid out as in the game folder, as patch release LABEL at
+      patches/LABEL/... and puts it first in version.json, keeping earlier releases.
+  launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE
+      Places the launcher at launcher/VERSION/<name>, signs it and writes launcher/latest.json.
+
+ROOT is the local copy of the CDN bucket: objects go to ROOT/wow-updates/<key>, so the launcher's
+cdnBaseUrl is the address of that wow-updates folder. Upload ROOT as it is (see MINIO_SETUP.md).
+Documents are written whole or not at all.
+)";
+
+struct Subcommand {
+  std::string_view name;
+  std::size_t positional_count;
+  std::set<std::string, std::less<>> known;
+  std::set<std::string, std::less<>> required;
+  std::function<Result<std::string>(const CommandLine&)> run;
+};
+
+const std::vector<Subcommand>& subcommands() {
+  static const std::vector<Subcommand> table{
+      {"keygen", 0, {"private-key", "public-key"}, {"private-key", "public-key"},
+       [](const CommandLine& line) -> Result<std::string> {
+         auto public_key = generate_release_keys(*line.option("private-key"), *line.option("public-key"));
+         if (!public_key) return std::move(public_key).take_error();
+         return "private key: " + *line.option("private-key") + "\npublic key: " + *line.option("public-key") +
+                "\nbuild the launcher with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" + *public_key;
+       }},
+      {"sign", 1, {"private-key"}, {"private-key"},
+       [](const CommandLine& line) -> Result<std::string> {
+         auto signer = ReleaseSigner::load(*line.option("private-key"));
+         if (!signer) return std::move(signer).take_error();
+         auto signature = signer->sign(line.positional[0]);
+         if (!signature) return std::move(signature).take_error();
+         return "signature: " + signature->string();
+       }},
+      {"client", 1, {"out", "key", "file"}, {"out"},
+       [](const CommandLine& line) {
+         return publish_client(CdnFolder(*line.option("out")), line.positional[0],
+                               line.option("key").value_or("client/client.json"), line.option("file"));
+       }},
+      {"patches", 1, {"out", "version"}, {"out", "version"},
+       [](const CommandLine& line) {
+         return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"));
+       }},
+      {"launcher", 1, {"out", "version", "private-key"}, {"out", "version", "private-key"},
+       [](const CommandLine& line) {
+         return publish_launcher(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"),
+                                 *line.option("private-key"));
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::cout << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  for (const auto& command : subcommands()) {
+    if (args[0] != command.name) continue;
+    auto line = parse_command_line({args.begin() + 1, args.end()}, command.positional_count, command.known,
+                                   command.required);
+    if (!line) {
+      std::cerr << "frostmarch-cdn " << command.name << ": " << line.error() << "\n(see frostmarch-cdn --help)\n";
+      return 2;
+    }
+    auto outcome = command.run(*line);
+    if (!outcome) {
+      std::cerr << "frostmarch-cdn " << command.name << ": " << outcome.error() << "\n";
+      return 1;
+    }
+    std::cout << *outcome << "\n";
+    return 0;
+  }
+  std::cerr << "frostmarch-cdn: unknown command " << args[0] << "\n(see frostmarch-cdn --help)\n";
+  return 2;
+}

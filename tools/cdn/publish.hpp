@@ -1,0 +1,32 @@
+#pragma once
+// The documents the launcher reads from its CDN, written from the operator's files into the local
+// CDN folder (see cdn_folder.hpp). Each operation copies the objects first and writes the document
+// that points at them last, so a failure never publishes a descriptor without its objects.
+// Each returns a short report of what it wrote.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cdn_folder.hpp"
+#include "core/result.hpp"
+
+namespace frostmarch::operator_tool {
+
+// Places the client archive at archive_key (default "client/<archive's name>") and writes the
+// client descriptor at descriptor_key with its key, size and SHA-256.
+Result<std::string> publish_client(const CdnFolder& cdn, const std::filesystem::path& archive,
+                                   std::string_view descriptor_key, const std::optional<std::string>& archive_key);
+
+// Publishes the files under patch_folder as release `label`: each file's place below the folder
+// is its place in the game folder; its object key is "patches/<label>/<that place>". The new
+// release goes first in "version.json"; earlier releases of an existing list are kept.
+Result<std::string> publish_patches(const CdnFolder& cdn, const std::filesystem::path& patch_folder,
+                                    std::string_view label);
+
+// Places the launcher executable at "launcher/<version>/<its name>", signs it and then writes
+// "launcher/latest.json" announcing it.
+Result<std::string> publish_launcher(const CdnFolder& cdn, const std::filesystem::path& executable,
+                                     std::string_view version, const std::filesystem::path& private_key_file);
+
+}  // namespace frostmarch::operator_tool

@@ -1,0 +1,118 @@
+#include "release_signing.hpp"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include "object_files.hpp"
+#include "core/base64.hpp"
+
+namespace frostmarch::operator_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPublicKeyBytes = 32;
+constexpr std::size_t kSignatureBytes = 64;
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using SignContextPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+std::string openssl_error(const std::string& what) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return what;
+  std::array<char, 256> text{};
+  ERR_error_string_n(code, text.data(), text.size());
+  return what + " (" + text.data() + ")";
+}
+
+Result<std::string> private_key_pem(EVP_PKEY* key) {
+  BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
+  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    return make_error(openssl_error("the private key could not be encoded"));
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(length));
+}
+
+Result<KeyPtr> read_private_key(const fs::path& file) {
+  auto pem = read_small_file(file);
+  if (!pem) return std::move(pem).take_error();
+  BioPtr bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())), BIO_free);
+  KeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+  if (!key) return make_error(openssl_error(file.string() + ": not a PEM private key"));
+  if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+    return make_error(file.string() + ": not an Ed25519 private key (make one with: frostmarch-cdn keygen)");
+  return key;
+}
+
+}  // namespace
+
+Result<std::string> generate_release_keys(const fs::path& private_key_file, const fs::path& public_key_file) {
+  // Checked up front too, so that an existing public key file does not leave a lone new private key.
+  for (const auto& file : {private_key_file, public_key_file}) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file, error)))
+      return make_error(file.string() + ": already exists; it is not overwritten");
+  }
+  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
+  if (!key) return make_error(openssl_error("no Ed25519 key could be generated"));
+
+  std::array<unsigned char, kPublicKeyBytes> raw{};
+  std::size_t raw_size = raw.size();
+  if (EVP_PKEY_get_raw_public_key(key.get(), raw.data(), &raw_size) != 1 || raw_size != raw.size())
+    return make_error(openssl_error("the public key could not be taken out of the new key"));
+  const std::string public_base64 = base64::encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+
+  auto pem = private_key_pem(key.get());
+  if (!pem) return std::move(pem).take_error();
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  const auto world_readable = owner_only | fs::perms::group_read | fs::perms::others_read;
+  if (auto written = create_new_file(private_key_file, *pem, owner_only); !written)
+    return std::move(written).take_error();
+  if (auto written = create_new_file(public_key_file, public_base64 + "\n", world_readable); !written)
+    return std::move(written).take_error();
+  return public_base64;
+}
+
+struct ReleaseSigner::Key {
+  KeyPtr key;
+};
+
+Result<ReleaseSigner> ReleaseSigner::load(const fs::path& private_key_file) {
+  auto key = read_private_key(private_key_file);
+  if (!key) return std::move(key).take_error();
+  return ReleaseSigner(std::make_shared<const Key>(Key{std::move(key).value()}));
+}
+
+Result<fs::path> ReleaseSigner::sign(const fs::path& file) const {
+  // Ed25519 signs the message in one piece; a launcher executable is a few megabytes.
+  auto message = read_small_file(file);
+  if (!message) return std::move(message).take_error();
+
+  SignContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  std::array<unsigned char, kSignatureBytes> signature{};
+  std::size_t signature_size = signature.size();
+  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_->key.get()) != 1 ||
+      EVP_DigestSign(context.get(), signature.data(), &signature_size,
+                     reinterpret_cast<const unsigned char*>(message->data()), message->size()) != 1 ||
+      signature_size != signature.size())
+    return make_error(openssl_error(file.string() + ": could not be signed"));
+
+  fs::path signature_file = file;
+  signature_file += ".sig";
+  const std::string encoded =
+      base64::encode(std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+  if (auto written = write_document(signature_file, encoded); !written) return std::move(written).take_error();
+  return signature_file;
+}
+
+}  // namespace frostmarch::operator_tool
