@@ -5,8 +5,8 @@
 // frostmarch-cdn, the launcher is restarted, offers the update, replaces itself and the new
 // release is what runs afterwards.
 //
-// Environment (set by CTest): FROSTMARCH_BINARY_DIR, the build tree; FROSTMARCH_NEXT_LAUNCHER,
-// a web shell built with FROSTMARCH_NEXT_LAUNCHER_VERSION and this build tree's release key.
+// Environment (set by CTest): FROSTMARCH_BINARY_DIR, the build tree under test;
+// FROSTMARCH_NEXT_BINARY_DIR, a tree with the same release key and a higher launcher version.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, execFileSync } = require('node:child_process');
@@ -19,8 +19,7 @@ const { waitForText, waitForClass } = require('../page/support/wait');
 
 const ROOT = path.resolve(__dirname, '../..');
 const BUILD = process.env.FROSTMARCH_BINARY_DIR;
-const NEXT_LAUNCHER = process.env.FROSTMARCH_NEXT_LAUNCHER;
-const NEXT_VERSION = process.env.FROSTMARCH_NEXT_LAUNCHER_VERSION;
+const NEXT_BUILD = process.env.FROSTMARCH_NEXT_BINARY_DIR;
 // Started without arguments after its update, the web shell listens on its default port.
 const WEB_PORT = 1430;
 const PAGE = `http://127.0.0.1:${WEB_PORT}/`;
@@ -28,8 +27,8 @@ const PAGE = `http://127.0.0.1:${WEB_PORT}/`;
 const CDN_RATE = '2m';
 
 // name='value' lines that CMake writes for the build tree's programs.
-function buildPrograms() {
-  const text = fs.readFileSync(path.join(BUILD, 'programs.sh'), 'utf8');
+function buildPrograms(tree) {
+  const text = fs.readFileSync(path.join(tree, 'programs.sh'), 'utf8');
   return Object.fromEntries([...text.matchAll(/^(\w+)='([^']*)'$/gm)].map((m) => [m[1], m[2]]));
 }
 
@@ -64,6 +63,7 @@ function exited(child) {
 }
 
 const programs = {};
+let NEXT_LAUNCHER, NEXT_VERSION;
 let work, cdnRoot, cdnState, game, server, shell, browser, page;
 
 function startShell() {
@@ -83,7 +83,10 @@ function startShell() {
 }
 
 before(async () => {
-  Object.assign(programs, buildPrograms());
+  Object.assign(programs, buildPrograms(BUILD));
+  const next = buildPrograms(NEXT_BUILD);
+  NEXT_LAUNCHER = next.wow_frostmarch_launcher_web;
+  NEXT_VERSION = next.launcher_version;
   assert.ok(programs.dev_update_private_key, 'the build tree has no release key of its own');
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'frostmarch-journey-'));
   cdnRoot = path.join(work, 'cdn');
