@@ -1,5 +1,6 @@
 // frostmarch-cdn, run as the operator runs it; what it publishes is read back with the launcher's
 // own readers, and what it refuses leaves the CDN folder as it was.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -26,8 +27,8 @@ namespace frostmarch {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using frostmarch::testing::read_file;
 using frostmarch::testing::TempFolder;
 using frostmarch::testing::write_file;

@@ -87,7 +87,7 @@ Result<PublishedFile> publish_file(const fs::path& source, const fs::path& dest)
 
 Status write_document(const fs::path& dest, std::string_view content) {
   if (auto made = make_parent(dest); !made) return made;
-  if (auto written = write_document(dest, content); !written) return file_error(dest, written.error());
+  if (auto written = frostmarch::write_file_atomically(dest, content); !written) return file_error(dest, written.error());
   return {};
 }
 
