@@ -4,11 +4,10 @@
 #include <cstring>
 #include <fstream>
 #include <span>
-#include <sstream>
 #include <system_error>
 
 #include "cdn/sha256.hpp"
-#include "core/atomic_file.hpp"
+#include "core/files.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -87,7 +86,7 @@ Result<PublishedFile> publish_file(const fs::path& source, const fs::path& dest)
 
 Status write_document(const fs::path& dest, std::string_view content) {
   if (auto made = make_parent(dest); !made) return made;
-  if (auto written = frostmarch::write_file_atomically(dest, content); !written) return file_error(dest, written.error());
+  if (auto written = replace_file(dest, content); !written) return file_error(dest, written.error());
   return {};
 }
 
@@ -113,15 +112,6 @@ Status create_new_file(const fs::path& dest, std::string_view content, fs::perms
   if (error == std::errc::file_exists) return file_error(dest, "already exists; it is not overwritten");
   if (error) return file_error(dest, error.message());
   return {};
-}
-
-Result<std::string> read_small_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return file_error(path, std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return file_error(path, "could not be read");
-  return text.str();
 }
 
 }  // namespace frostmarch::operator_tool

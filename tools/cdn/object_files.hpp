@@ -1,6 +1,7 @@
 #pragma once
-// File work of the tool beyond the core's write_file_atomically: streaming copies of large objects
-// into the CDN folder, and new files that must never replace an existing one (keys).
+// File work of the tool beyond core/files.hpp: streaming copies of large objects into the CDN
+// folder, documents written whole into folders that may not exist yet, and new files that must
+// never replace an existing one (keys).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,8 +27,5 @@ Status write_document(const std::filesystem::path& dest, std::string_view conten
 // Creates dest with content and perms, which apply before any byte is written. An existing dest
 // is an error and stays untouched.
 Status create_new_file(const std::filesystem::path& dest, std::string_view content, std::filesystem::perms perms);
-
-// Reads a whole small file (keys, existing descriptors).
-Result<std::string> read_small_file(const std::filesystem::path& path);
 
 }  // namespace frostmarch::operator_tool

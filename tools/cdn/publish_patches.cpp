@@ -3,8 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "object_files.hpp"
+#include "core/files.hpp"
 #include "core/strict_json.hpp"
+#include "object_files.hpp"
 #include "patches/remote_version.hpp"
 #include "publish.hpp"
 
@@ -45,8 +46,8 @@ Result<std::vector<PatchFile>> collect_patch_files(const fs::path& folder) {
 Result<nlohmann::ordered_json> load_patch_list(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) return nlohmann::ordered_json{{"versions", nlohmann::ordered_json::array()}};
-  auto text = read_small_file(file);
-  if (!text) return std::move(text).take_error();
+  auto text = read_whole_file(file);
+  if (!text) return make_error(file.string() + ": " + text.error());
   auto object = json::parse_object(*text);
   if (!object) return make_error(file.string() + ": " + object.error());
   if (auto list = RemoteVersion::read(*object); !list) return make_error(file.string() + ": " + list.error());

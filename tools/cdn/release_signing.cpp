@@ -9,8 +9,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include "object_files.hpp"
 #include "core/base64.hpp"
+#include "core/files.hpp"
+#include "object_files.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -44,8 +45,8 @@ Result<std::string> private_key_pem(EVP_PKEY* key) {
 }
 
 Result<KeyPtr> read_private_key(const fs::path& file) {
-  auto pem = read_small_file(file);
-  if (!pem) return std::move(pem).take_error();
+  auto pem = read_whole_file(file);
+  if (!pem) return make_error(file.string() + ": " + pem.error());
   BioPtr bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())), BIO_free);
   KeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
   if (!key) return make_error(openssl_error(file.string() + ": not a PEM private key"));
@@ -95,8 +96,8 @@ Result<ReleaseSigner> ReleaseSigner::load(const fs::path& private_key_file) {
 
 Result<fs::path> ReleaseSigner::sign(const fs::path& file) const {
   // Ed25519 signs the message in one piece; a launcher executable is a few megabytes.
-  auto message = read_small_file(file);
-  if (!message) return std::move(message).take_error();
+  auto message = read_whole_file(file);
+  if (!message) return make_error(file.string() + ": " + message.error());
 
   SignContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::array<unsigned char, kSignatureBytes> signature{};
