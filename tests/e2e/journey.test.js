@@ -68,7 +68,13 @@ let work, cdnRoot, cdnState, game, server, shell, browser, page;
 
 function startShell() {
   const child = spawn(path.join(game, 'wow-frostmarch-launcher-web'), ['--game-dir', game, '--port', String(WEB_PORT)], {
-    cwd: game, env: { ...process.env, SSL_CERT_FILE: path.join(cdnState, 'ca.pem') }, stdio: ['ignore', 'pipe', 'inherit'],
+    cwd: game,
+    env: {
+      ...process.env,
+      SSL_CERT_FILE: path.join(cdnState, 'ca.pem'),
+      PATH: `${path.join(ROOT, 'scripts/lib/stand-in-bin')}:${process.env.PATH}`,
+    },
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
   child.address = new Promise((resolve, reject) => {
     let out = '';
@@ -179,7 +185,7 @@ test('the player installs, patches, plays and updates the launcher', async (t) =
     await page.click('#btn-launch-or-update');
     const log = path.join(game, 'wow-started.log');
     await until('the stand-in game', () => fileSize(log) > 0);
-    assert.match(fs.readFileSync(log, 'utf8'), new RegExp(`started in ${game.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')} `));
+    assert.ok(fs.readFileSync(log, 'utf8').startsWith(`Wow.exe started in ${game} `));
     assert.match(fs.readFileSync(path.join(game, 'Data/realmlist.wtf'), 'utf8'), /127\.0\.0\.1/);
     assert.ok(fs.existsSync(path.join(game, 'WTF/Config.wtf')));
     assert.deepEqual(page.alerts, []);
