@@ -1,15 +1,11 @@
 // frostmarch-cdn, run as the operator runs it; what it publishes is read back with the launcher's
 // own readers, and what it refuses leaves the CDN folder as it was.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cdn/client_manifest.hpp"
 #include "cdn/sha256.hpp"
@@ -19,58 +15,37 @@
 #include "patches/remote_version.hpp"
 #include "selfupdate/release_check.hpp"
 #include "selfupdate/release_signature.hpp"
+#include "support/cli_runner.hpp"
 #include "support/temp_folder.hpp"
-
-extern char** environ;
 
 namespace frostmarch {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
-using ::testing::Not;
+using frostmarch::testing::CliOptions;
+using frostmarch::testing::CliRun;
 using frostmarch::testing::read_file;
+using frostmarch::testing::run_cli;
 using frostmarch::testing::TempFolder;
 using frostmarch::testing::write_file;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The smallest ZIP archive: an end-of-central-directory record and no entries.
 const std::string kEmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
 class OperatorToolTest : public ::testing::Test {
  protected:
-  ToolRun run(std::vector<std::string> args) {
-    args.insert(args.begin(), tool_);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const fs::path out = tmp_ / "tool.out";
-    const fs::path err = tmp_ / "tool.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ToolRun result;
-    if (posix_spawn(&pid, tool_.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = read_file(out);
-    result.err = read_file(err);
-    return result;
+  CliRun run(const std::vector<std::string>& args) {
+    CliOptions options;
+    options.program = FROSTMARCH_BINARY_DIR "/tools/cdn/frostmarch-cdn";
+    return run_cli(args, options);
   }
 
   // Makes the operator's key pair under the temporary folder; returns the public key's base64.
   std::string make_keys() {
-    const ToolRun keygen = run({"keygen", "--private-key", private_key().string(), "--public-key", public_key().string()});
+    const CliRun keygen =
+        run({"keygen", "--private-key", private_key().string(), "--public-key", public_key().string()});
     EXPECT_EQ(keygen.exit_code, 0) << keygen.err;
     std::string text = read_file(public_key());
     return text.substr(0, text.find('\n'));
@@ -91,7 +66,6 @@ class OperatorToolTest : public ::testing::Test {
   }
 
   TempFolder tmp_;
-  const std::string tool_ = FROSTMARCH_BINARY_DIR "/tools/cdn/frostmarch-cdn";
 };
 
 TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLauncher) {
@@ -104,8 +78,8 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
 
   write_file(tmp_ / "build/wow-frostmarch-launcher", "#!/bin/sh\necho new launcher\n");
   fs::permissions(tmp_ / "build/wow-frostmarch-launcher", fs::perms::owner_all);
-  const ToolRun release = run({"launcher", (tmp_ / "build/wow-frostmarch-launcher").string(), "--version", "1.0.1",
-                               "--private-key", private_key().string(), "--out", root()});
+  const CliRun release = run({"launcher", (tmp_ / "build/wow-frostmarch-launcher").string(), "--version", "1.0.1",
+                              "--private-key", private_key().string(), "--out", root()});
   ASSERT_EQ(release.exit_code, 0) << release.err;
 
   const auto manifest = read_document<LauncherManifest>("launcher/latest.json");
@@ -120,12 +94,13 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
   // A signature made by another key, or over other bytes, does not pass.
   const TempFolder other;
   ASSERT_EQ(run({"keygen", "--private-key", (other / "k.pem").string(), "--public-key", (other / "k.pub").string()})
-                .exit_code, 0);
+                .exit_code,
+            0);
   const std::string other_public = read_file(other / "k.pub").substr(0, public_base64.size());
   EXPECT_FALSE(is_release_signature_valid(published, read_file(published.string() + ".sig"), other_public));
 
   write_file(tmp_ / "notes.txt", "release notes");
-  const ToolRun sign = run({"sign", (tmp_ / "notes.txt").string(), "--private-key", private_key().string()});
+  const CliRun sign = run({"sign", (tmp_ / "notes.txt").string(), "--private-key", private_key().string()});
   ASSERT_EQ(sign.exit_code, 0) << sign.err;
   EXPECT_TRUE(is_release_signature_valid(tmp_ / "notes.txt", read_file(tmp_ / "notes.txt.sig"), public_base64));
   EXPECT_FALSE(is_release_signature_valid(published, read_file(tmp_ / "notes.txt.sig"), public_base64));
@@ -139,7 +114,7 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
 
 TEST_F(OperatorToolTest, ClientDescriptorNamesTheArchiveItsSizeAndDigest) {
   write_file(tmp_ / "release/client-3.3.5.zip", kEmptyZip);
-  const ToolRun full = run({"client", (tmp_ / "release/client-3.3.5.zip").string(), "--out", root()});
+  const CliRun full = run({"client", (tmp_ / "release/client-3.3.5.zip").string(), "--out", root()});
   ASSERT_EQ(full.exit_code, 0) << full.err;
   const auto descriptor = read_document<ClientManifest>("client/client.json");
   EXPECT_EQ(descriptor.file, "client/client-3.3.5.zip");
@@ -148,8 +123,8 @@ TEST_F(OperatorToolTest, ClientDescriptorNamesTheArchiveItsSizeAndDigest) {
   EXPECT_EQ(read_file(cdn() / descriptor.file), kEmptyZip);
 
   // The test client under its own descriptor and archive key; an archive already in place is kept.
-  const ToolRun test = run({"client", (cdn() / "client/client-3.3.5.zip").string(), "--out", root(), "--key",
-                            "client/client-test.json", "--file", "client/client-3.3.5.zip"});
+  const CliRun test = run({"client", (cdn() / "client/client-3.3.5.zip").string(), "--out", root(), "--key",
+                           "client/client-test.json", "--file", "client/client-3.3.5.zip"});
   ASSERT_EQ(test.exit_code, 0) << test.err;
   EXPECT_EQ(read_document<ClientManifest>("client/client-test.json").file, "client/client-3.3.5.zip");
   EXPECT_EQ(read_file(cdn() / "client/client-3.3.5.zip"), kEmptyZip);
@@ -163,7 +138,7 @@ TEST_F(OperatorToolTest, PatchReleasesGoFirstAndKeepEarlierOnes) {
   // A member the tool does not know, in an earlier release, survives the next publication.
   const std::string first = read_file(cdn() / "version.json");
   write_file(cdn() / "version.json", std::string(first).insert(first.find("\"version\""), "\"notes\": \"first\", "));
-  const ToolRun second = run({"patches", (tmp_ / "p2").string(), "--version", "2", "--out", root()});
+  const CliRun second = run({"patches", (tmp_ / "p2").string(), "--version", "2", "--out", root()});
   ASSERT_EQ(second.exit_code, 0) << second.err;
 
   const auto list = read_document<RemoteVersion>("version.json");
@@ -177,8 +152,9 @@ TEST_F(OperatorToolTest, PatchReleasesGoFirstAndKeepEarlierOnes) {
   for (const auto& file : list.versions[0].files) {
     placed.emplace_back(read_file(cdn() / file.name), resolve_patch_destination(game, file.name, file.dest));
   }
-  EXPECT_THAT(placed, ::testing::ElementsAre(std::pair<std::string, fs::path>{"zwei", game / "Data/enUS/patch-enUS-2.MPQ"},
-                                             std::pair<std::string, fs::path>{"two", game / "Data/patch-2.MPQ"}));
+  EXPECT_THAT(placed,
+              ::testing::ElementsAre(std::pair<std::string, fs::path>{"zwei", game / "Data/enUS/patch-enUS-2.MPQ"},
+                                     std::pair<std::string, fs::path>{"two", game / "Data/patch-2.MPQ"}));
 }
 
 struct Refusal {
@@ -207,16 +183,20 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
   const std::vector<Refusal> refusals{
       {"archive that is not a ZIP", {"client", "@/release/client.rar", "--out", "@/cdn"}, "not a ZIP archive"},
       {"missing archive", {"client", "@/release/none.zip", "--out", "@/cdn"}, "not a file"},
-      {"archive key leaving the folder", {"client", "@/release/client.zip", "--out", "@/cdn", "--file", "../x.zip"},
+      {"archive key leaving the folder",
+       {"client", "@/release/client.zip", "--out", "@/cdn", "--file", "../x.zip"},
        "\"..\""},
-      {"descriptor key with a blank", {"client", "@/release/client.zip", "--out", "@/cdn", "--key", "client/a b.json"},
+      {"descriptor key with a blank",
+       {"client", "@/release/client.zip", "--out", "@/cdn", "--key", "client/a b.json"},
        "may only hold"},
       {"empty patch file", {"patches", "@/patches-empty-file", "--version", "4", "--out", "@/cdn"}, "is empty"},
       {"patch folder without files", {"patches", "@/patches-none", "--version", "4", "--out", "@/cdn"}, "no files"},
       {"patch name with a blank", {"patches", "@/patches-blank", "--version", "4", "--out", "@/cdn"}, "may only hold"},
-      {"release label already published", {"patches", "@/patches-ok", "--version", "3", "--out", "@/cdn"},
+      {"release label already published",
+       {"patches", "@/patches-ok", "--version", "3", "--out", "@/cdn"},
        "already published"},
-      {"release label with a slash", {"patches", "@/patches-ok", "--version", "4/5", "--out", "@/cdn"},
+      {"release label with a slash",
+       {"patches", "@/patches-ok", "--version", "4/5", "--out", "@/cdn"},
        "release label"},
       {"launcher version that never counts as newer",
        {"launcher", "@/exe", "--version", "1.0.1-beta", "--private-key", "@/keys/release.pem", "--out", "@/cdn"},
@@ -227,9 +207,11 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
       {"unreadable private key",
        {"launcher", "@/exe", "--version", "1.0.1", "--private-key", "@/not-a-key.pem", "--out", "@/cdn"},
        "not a PEM private key"},
-      {"public key given as private key", {"sign", "@/exe", "--private-key", "@/keys/release.pub"},
+      {"public key given as private key",
+       {"sign", "@/exe", "--private-key", "@/keys/release.pub"},
        "not a PEM private key"},
-      {"existing key files", {"keygen", "--private-key", "@/keys/release.pem", "--public-key", "@/keys/new.pub"},
+      {"existing key files",
+       {"keygen", "--private-key", "@/keys/release.pem", "--public-key", "@/keys/new.pub"},
        "already exists"},
       {"unknown option", {"client", "@/release/client.zip", "--out", "@/cdn", "--sha", "x"}, "unknown option --sha", 2},
       {"missing option", {"patches", "@/patches-ok", "--out", "@/cdn"}, "--version is required", 2},
@@ -241,7 +223,7 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
       if (arg.starts_with("@")) arg = tmp_.path().string() + arg.substr(1);
       args.push_back(arg);
     }
-    const ToolRun outcome = run(args);
+    const CliRun outcome = run(args);
     EXPECT_EQ(outcome.exit_code, refusal.exit_code) << refusal.name;
     EXPECT_THAT(outcome.err, HasSubstr(refusal.text)) << refusal.name;
   }
@@ -260,7 +242,7 @@ TEST_F(OperatorToolTest, AnUnreadablePatchListIsNotReplaced) {
   write_file(tmp_ / "p/Data/patch-1.MPQ", "one");
   const std::string damaged = R"({"versions": [], "versions": []})";
   write_file(cdn() / "version.json", damaged);
-  const ToolRun outcome = run({"patches", (tmp_ / "p").string(), "--version", "1", "--out", root()});
+  const CliRun outcome = run({"patches", (tmp_ / "p").string(), "--version", "1", "--out", root()});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_THAT(outcome.err, HasSubstr("duplicate field `versions`"));
   EXPECT_EQ(read_file(cdn() / "version.json"), damaged);

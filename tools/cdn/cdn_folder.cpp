@@ -18,8 +18,7 @@ Status check_object_key(std::string_view key) {
   while (start <= key.size()) {
     const std::size_t end = std::min(key.find('/', start), key.size());
     const std::string_view segment = key.substr(start, end - start);
-    if (segment.empty())
-      return make_error(quoted + " has an empty path segment (a leading, doubled or trailing '/')");
+    if (segment.empty()) return make_error(quoted + " has an empty path segment (a leading, doubled or trailing '/')");
     if (segment == "." || segment == "..") return make_error(quoted + " contains a \".\" or \"..\" segment");
     if (!std::all_of(segment.begin(), segment.end(), is_key_character))
       return make_error(quoted + " may only hold letters, digits, '.', '_', '-' and '/' between segments");

@@ -1,6 +1,5 @@
 #include <array>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "object_files.hpp"

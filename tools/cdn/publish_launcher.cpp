@@ -1,9 +1,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "object_files.hpp"
 #include "publish.hpp"
@@ -60,8 +59,7 @@ Result<std::string> publish_launcher(const CdnFolder& cdn, const fs::path& execu
   if (!signature) return std::move(signature).take_error();
 
   nlohmann::ordered_json descriptor{{"version", label}, {"file", key}, {"releaseDate", today_utc()}};
-  if (auto written = write_document(cdn.object_path(kReleaseDescriptorKey), descriptor.dump(2) + "\n");
-      !written)
+  if (auto written = write_document(cdn.object_path(kReleaseDescriptorKey), descriptor.dump(2) + "\n"); !written)
     return std::move(written).take_error();
   return std::string(kReleaseDescriptorKey) + ": version " + label + ", " + key + " (" +
          std::to_string(published->size_bytes) + " bytes), signature " + key + ".sig";

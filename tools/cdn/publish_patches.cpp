@@ -1,7 +1,6 @@
 #include <algorithm>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/files.hpp"
 #include "core/strict_json.hpp"
@@ -85,8 +84,7 @@ Result<std::string> publish_patches(const CdnFolder& cdn, const fs::path& patch_
     report += key + " -> " + file.place + "\n";
   }
   versions.insert(versions.begin(), std::move(release));
-  if (auto written = write_document(list_file, list->dump(2) + "\n"); !written)
-    return std::move(written).take_error();
+  if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
   return report + std::string(kPatchListKey) + ": release " + std::string(label) + " first of " +
          std::to_string(versions.size());
 }

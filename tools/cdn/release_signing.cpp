@@ -1,13 +1,13 @@
 #include "release_signing.hpp"
 
-#include <array>
-#include <memory>
-#include <vector>
-
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 #include "core/base64.hpp"
 #include "core/files.hpp"
@@ -71,7 +71,8 @@ Result<std::string> generate_release_keys(const fs::path& private_key_file, cons
   std::size_t raw_size = raw.size();
   if (EVP_PKEY_get_raw_public_key(key.get(), raw.data(), &raw_size) != 1 || raw_size != raw.size())
     return make_error(openssl_error("the public key could not be taken out of the new key"));
-  const std::string public_base64 = base64::encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  const std::string public_base64 =
+      base64::encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
 
   auto pem = private_key_pem(key.get());
   if (!pem) return std::move(pem).take_error();
