@@ -14,15 +14,14 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- demo output:" >&2; cat "$work/out" >&2 || true; exit 1; }
 
-port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 # A session of its own: whatever the demo starts, detached or not, keeps that session id.
 env -u DISPLAY -u WAYLAND_DISPLAY setsid "$repo/scripts/demo" --no-setup --no-build --build-dir "$build" \
-  --demo-dir "$work/demo" --port "$port" >"$work/out" 2>&1 </dev/null &
+  --demo-dir "$work/demo" --port 0 >"$work/out" 2>&1 </dev/null &
 demo_pid=$!
 
 address=""
 for _ in $(seq 1 600); do
-  address="$(grep -Eo "http://127\.0\.0\.1:$port/[^[:space:]]*" "$work/out" | head -n 1 || true)"
+  address="$(grep -Eo "http://127\.0\.0\.1:[0-9]+/[^[:space:]]*" "$work/out" | head -n 1 || true)"
   [ -n "$address" ] && break
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before printing the page's address"
   sleep 0.1
