@@ -65,8 +65,13 @@ async function startCdn(files = {}, { limitRate = '0' } = {}) {
     caFile: path.join(state, 'ca.pem'),
     put: (more) => writeFiles(path.join(root, CDN_PREFIX), more),
     remove: (key) => fs.rmSync(path.join(root, CDN_PREFIX, key), { force: true }),
-    // Takes the server away (connections refused) and brings it back on the same port.
-    takeDown: () => stopProcess(child),
+    // Takes the server away, cutting running transfers (nginx's fast shutdown), and brings
+    // it back on the same port.
+    takeDown: async () => {
+      const pid = Number(fs.readFileSync(path.join(state, 'nginx.pid'), 'utf8'));
+      if (pid > 0) process.kill(pid, 'SIGTERM');
+      await stopProcess(child);
+    },
     bringBack: serve,
     stop: async () => {
       await stopProcess(child);

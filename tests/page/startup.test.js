@@ -1,0 +1,71 @@
+'use strict';
+// Start-up through the web shell: the main content with its info rows, or the launcher
+// update dialog when the CDN offers a newer launcher.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, newPage } = require('./support/browser');
+const { openLauncher, waitForStartup } = require('./support/real-launcher');
+const { textOf, waitForClass, waitForAlerts } = require('./support/wait');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const infoRows = (page) => page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent));
+
+test('without a launcher update the main content shows the game folder and what to do', async () => {
+  const launcher = await openLauncher(await newPage(browser), { cdnFiles: {} });
+  const { page, gameDir } = launcher;
+  assert.equal(await page.title(), 'WoW Frostmarch Launcher');
+  await waitForStartup(page);
+  await waitForClass(page, '.main-layout', 'visible');
+  assert.equal(await page.getAttribute('#loading-overlay', 'aria-hidden'), 'true');
+  assert.equal(await page.isVisible('#update-modal-overlay'), false);
+  assert.deepEqual(await infoRows(page), ['Game folder', gameDir, 'WoW installed', 'No']);
+  assert.equal(await textOf(page, '#launcher-version'), 'Launcher v1.0.0');
+  assert.equal(await textOf(page, '#btn-download-client'), 'Download client');
+  assert.equal(await page.isEnabled('#btn-download-client'), true);
+  assert.equal(await page.getAttribute('#btn-download-client', 'title'), null);
+  assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
+  assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+  assert.equal(await page.isVisible('#client-version-line'), false);
+  await launcher.close();
+});
+
+test('an installed game hides the download panel and can be launched', async () => {
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: {},
+    gameFiles: { 'Wow.exe': '#!/bin/sh\nexit 0\n', 'manifest.json': '{"version": "3.3.5a"}' },
+  });
+  const { page } = launcher;
+  await waitForStartup(page);
+  await waitForClass(page, '.main-layout', 'visible');
+  assert.equal(await page.isVisible('#client-download-panel'), false);
+  assert.equal(await textOf(page, '#client-version-line'), '3.3.5a');
+  assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+  await launcher.close();
+});
+
+test('a newer launcher on the CDN must be installed; a failed update says why and can be retried', async () => {
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: { 'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/missing-launcher' }) },
+  });
+  const { page } = launcher;
+  await waitForStartup(page);
+  await waitForClass(page, '#update-modal-overlay', 'visible');
+  assert.equal(await page.getAttribute('#update-modal-overlay', 'aria-hidden'), 'false');
+  assert.equal(await textOf(page, '#update-modal-title'), 'Launcher update available (v1.2.0)');
+  assert.equal(await page.isVisible('#update-modal-version'), false);
+  assert.equal(await page.isVisible('#btn-skip-update'), false);
+  assert.equal(await page.isVisible('.main-layout'), false);
+
+  await page.click('#btn-download-restart');
+  await waitForAlerts(page, 1);
+  assert.match(page.alerts[0], /\S/);
+  await page.waitForFunction(() => !document.querySelector('#btn-download-restart').disabled);
+  assert.equal(await textOf(page, '#update-modal-version'), 'v1.2.0');
+  assert.equal(await page.isVisible('#update-modal-loading'), false);
+  assert.equal(await page.$eval('.update-modal', (el) => el.classList.contains('updating')), false);
+  assert.equal(await page.isVisible('.main-layout'), false);
+  await launcher.close();
+});
