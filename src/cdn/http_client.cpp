@@ -121,9 +121,9 @@ struct HttpResponse::Transfer {
     }
   }
 
-  // Runs curl until `ready` holds or the transfer ends. False when curl itself failed.
+  // Runs curl until `ready` holds or the transfer ends.
   template <class Ready>
-  bool pump(Ready ready) {
+  void pump(Ready ready) {
     for (;;) {
       int running = 0;
       if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -131,7 +131,7 @@ struct HttpResponse::Transfer {
         outcome = CURLE_FAILED_INIT;
       }
       collect_outcome();
-      if (ready() || finished) return true;
+      if (ready() || finished) return;
       curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
   }
