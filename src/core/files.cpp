@@ -51,8 +51,14 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
   return {};
 }
 
-Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+Status replace_file(const std::filesystem::path& link_or_file, std::string_view bytes) {
   std::error_code error;
+  // A link stays a link: its target is what gets replaced, as an in-place write would do.
+  auto path = link_or_file;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(link_or_file, error))) {
+    path = std::filesystem::weakly_canonical(link_or_file, error);
+    if (error) return make_error(error.message());
+  }
   auto existing = std::filesystem::status(path, error);
   bool exists = !error && std::filesystem::exists(existing);
   if (exists) {

@@ -20,7 +20,8 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
 
 // Replaces the file's content through a temporary file in the same folder and a rename, so that a
 // crash leaves either the old or the new content. An existing file that may not be written is left
-// alone with the system's error text, as an in-place write would; its permissions carry over.
+// alone with the system's error text, as an in-place write would; its permissions carry over, and
+// a link keeps pointing at the rewritten file.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace frostmarch

@@ -198,6 +198,16 @@ TEST_F(CliGameFiles, ApplyCreatesThenRewritesConfigAndStatusReadsItBack) {
   EXPECT_EQ(std::distance(fs::directory_iterator(game / "WTF"), fs::directory_iterator()), 1);
 }
 
+TEST_F(CliGameFiles, ConfigThatIsALinkIsRewrittenAtItsTarget) {
+  write_file(root / "shared/Config.wtf", "SET gxRefresh \"60\"\n");
+  fs::create_directories(game / "WTF");
+  fs::create_symlink(root / "shared/Config.wtf", game / "WTF/Config.wtf");
+  ASSERT_EQ(cli("apply_game_settings", R"({"resolution": "1920x1080", "refresh": "75", "windowMode": "maximized"})").exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(game / "WTF/Config.wtf"));
+  EXPECT_EQ(read_file(root / "shared/Config.wtf"),
+            "SET gxRefresh \"75\"\r\nSET gxResolution \"1920x1080\"\r\nSET gxWindow \"1\"\r\nSET gxMaximize \"1\"\r\n");
+}
+
 TEST_F(CliGameFiles, ConfigThatCannotBeReadIsReportedAndKept) {
   const std::string not_utf8 = "SET gxResolution \"\xFF\xFE\"\r\n";
   write_file(game / "WTF/Config.wtf", not_utf8);
