@@ -3,12 +3,14 @@
 //   wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
 //
 // Prints the page address once it listens. --port 0 picks a free port.
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/assets.hpp"
 #include "app/dispatcher.hpp"
@@ -71,7 +73,13 @@ int main(int argc, char** argv) {
   frostmarch::PosixPlatform platform(options->platform);
   frostmarch::WebShell shell(frostmarch::Dispatcher(frostmarch::launcher_commands()), platform,
                              std::make_shared<frostmarch::AppState>(), frostmarch::launcher_page_files());
+  // A launcher that has just replaced itself starts its successor before it exits, so the port may
+  // still be held for a moment: keep trying for a few seconds before giving up.
   auto address = shell.bind(options->port);
+  for (int attempt = 0; !address && options->port != 0 && attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    address = shell.bind(options->port);
+  }
   if (!address) {
     std::cerr << address.error() << "\n";
     return 1;
