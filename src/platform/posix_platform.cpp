@@ -69,6 +69,9 @@ Status PosixPlatform::spawn_detached(const std::filesystem::path& program, const
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
   }
+  // Nor any other descriptor of ours: an inherited listening socket would keep our port taken
+  // after we exit, and a launcher that replaced itself could then never serve its page.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   posix_spawn_file_actions_addchdir_np(&setup.actions, working_dir.c_str());
 
   std::vector<std::string> words{program.string()};
