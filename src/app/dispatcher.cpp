@@ -20,9 +20,9 @@ std::string describe_argument(const nlohmann::json& value) {
   }
 }
 
-Result<CommandArgs> take_arguments(const CommandSpec& spec, const nlohmann::json& args) {
+Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::json& args) {
   CommandArgs taken;
-  for (const std::string& key : spec.string_args) {
+  for (const std::string& key : command.string_args) {
     std::string problem;
     const nlohmann::json* value = nullptr;
     if (args.is_object()) {
@@ -30,14 +30,14 @@ Result<CommandArgs> take_arguments(const CommandSpec& spec, const nlohmann::json
       if (it != args.end()) value = &*it;
     }
     if (!value) {
-      problem = "command " + spec.name + " missing required key " + key;
+      problem = "command " + command.name + " missing required key " + key;
     } else if (!value->is_string()) {
       problem = "invalid type: " + describe_argument(*value) + ", expected a string";
     } else {
       taken.emplace(key, value->get<std::string>());
       continue;
     }
-    return make_error("invalid args `" + key + "` for command `" + spec.name + "`: " + problem);
+    return make_error("invalid args `" + key + "` for command `" + command.name + "`: " + problem);
   }
   return taken;
 }
@@ -48,13 +48,13 @@ Dispatcher::Dispatcher(std::vector<CommandSpec> table) : table_(std::move(table)
 
 DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args,
                                    const CommandContext& context) const {
-  auto spec = std::find_if(table_.begin(), table_.end(), [&](const CommandSpec& s) { return s.name == name; });
-  if (spec == table_.end()) {
+  auto command = std::find_if(table_.begin(), table_.end(), [&](const CommandSpec& s) { return s.name == name; });
+  if (command == table_.end()) {
     return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found"};
   }
-  auto arguments = take_arguments(*spec, args);
+  auto arguments = take_arguments(*command, args);
   if (!arguments) return {DispatchReply::Kind::ArgumentError, nullptr, arguments.error()};
-  auto outcome = spec->handler(context, *arguments);
+  auto outcome = command->handler(context, *arguments);
   if (!outcome) return {DispatchReply::Kind::Failure, nullptr, outcome.error()};
   return {DispatchReply::Kind::Value, std::move(outcome).value(), {}};
 }

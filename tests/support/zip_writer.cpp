@@ -73,35 +73,35 @@ std::uint32_t crc32_of(const std::string& data) {
 std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions& options) {
   std::string archive;
   std::string directory;
-  for (const auto& spec : entries) {
-    const std::string packed = compress(spec.method, spec.data);
-    const std::uint32_t crc = spec.crc.value_or(crc32_of(spec.data));
-    const std::uint16_t flags = (spec.utf8_name ? 0x0800 : 0) | (spec.encrypted ? 0x0001 : 0);
+  for (const auto& entry : entries) {
+    const std::string packed = compress(entry.method, entry.data);
+    const std::uint32_t crc = entry.crc.value_or(crc32_of(entry.data));
+    const std::uint16_t flags = (entry.utf8_name ? 0x0800 : 0) | (entry.encrypted ? 0x0001 : 0);
     const std::uint64_t offset = archive.size();
 
     std::string zip64_extra;
     if (options.zip64) {
       put16(zip64_extra, 0x0001);
       put16(zip64_extra, 24);
-      put64(zip64_extra, spec.data.size());
+      put64(zip64_extra, entry.data.size());
       put64(zip64_extra, packed.size());
       put64(zip64_extra, offset);
     }
     const std::uint32_t small_csize = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(packed.size());
-    const std::uint32_t small_usize = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(spec.data.size());
+    const std::uint32_t small_usize = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(entry.data.size());
 
     put32(archive, 0x04034b50);
     put16(archive, options.zip64 ? 45 : 20);
     put16(archive, flags);
-    put16(archive, spec.method);
+    put16(archive, entry.method);
     put16(archive, 0);
     put16(archive, 0x21);
     put32(archive, crc);
     put32(archive, small_csize);
     put32(archive, small_usize);
-    put16(archive, static_cast<std::uint32_t>(spec.name.size()));
+    put16(archive, static_cast<std::uint32_t>(entry.name.size()));
     put16(archive, static_cast<std::uint32_t>(zip64_extra.size()));
-    archive += spec.name;
+    archive += entry.name;
     archive += zip64_extra;
     archive += packed;
 
@@ -109,20 +109,20 @@ std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions&
     put16(directory, 0x031E);
     put16(directory, options.zip64 ? 45 : 20);
     put16(directory, flags);
-    put16(directory, spec.method);
+    put16(directory, entry.method);
     put16(directory, 0);
     put16(directory, 0x21);
     put32(directory, crc);
     put32(directory, small_csize);
     put32(directory, small_usize);
-    put16(directory, static_cast<std::uint32_t>(spec.name.size()));
+    put16(directory, static_cast<std::uint32_t>(entry.name.size()));
     put16(directory, static_cast<std::uint32_t>(zip64_extra.size()));
     put16(directory, 0);
     put16(directory, 0);
     put16(directory, 0);
     put32(directory, 0);
     put32(directory, options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset));
-    directory += spec.name;
+    directory += entry.name;
     directory += zip64_extra;
   }
   const std::uint64_t directory_offset = archive.size();
