@@ -71,5 +71,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << *address << std::endl;
-  return shell.run() ? 0 : 1;
+  const auto served = shell.run();
+  return served ? *served : 1;
 }

@@ -20,9 +20,9 @@ const { waitForText, waitForClass } = require('../page/support/wait');
 const ROOT = path.resolve(__dirname, '../..');
 const BUILD = process.env.FROSTMARCH_BINARY_DIR;
 const NEXT_BUILD = process.env.FROSTMARCH_NEXT_BINARY_DIR;
-// Started without arguments after its update, the web shell listens on its default port.
+// Started without arguments after its update, the web shell listens on its default port, so the
+// page's address stays the same.
 const WEB_PORT = 1430;
-const PAGE = `http://127.0.0.1:${WEB_PORT}/`;
 // Slow enough to pause the 8 MiB demo archive on the way, fast enough to finish in seconds.
 const CDN_RATE = '1m';
 
@@ -216,11 +216,11 @@ test('the player installs, patches, plays and updates the launcher', async (t) =
     await page.click('#settings-modal-close');
   });
 
-  // Known failure, under investigation: in CI the replaced web shell does not serve its page on
-  // the default port in time. The update itself is covered through frostmarch-cli.
-  await t.test('a signed newer launcher is offered, installed and runs',
-    { skip: 'replaced web shell does not serve its page yet (open issue)' }, async () => {
-    execFileSync(programs.frostmarch_cdn, ['launcher', NEXT_LAUNCHER, '--version', NEXT_VERSION,
+  await t.test('a signed newer launcher is offered, installed and runs', async () => {
+    // Published stripped, as a release ships.
+    const release = path.join(work, 'wow-frostmarch-launcher-web');
+    execFileSync('strip', ['-o', release, NEXT_LAUNCHER]);
+    execFileSync(programs.frostmarch_cdn, ['launcher', release, '--version', NEXT_VERSION,
       '--private-key', programs.dev_update_private_key, '--out', cdnRoot], { stdio: 'inherit' });
 
     shell.kill('SIGTERM');
@@ -233,15 +233,17 @@ test('the player installs, patches, plays and updates the launcher', async (t) =
 
     const old = shell;
     await page.click('#btn-download-restart');
+    await waitForText(page, '#update-modal-loading-text', 'Restarting…');
     assert.equal(await exited(old), 0);
     const launcher = path.join(game, 'wow-frostmarch-launcher-web');
-    assert.deepEqual(fs.readFileSync(launcher), fs.readFileSync(NEXT_LAUNCHER));
+    assert.deepEqual(fs.readFileSync(launcher), fs.readFileSync(release));
     await until('the new launcher', () => processesRunning(launcher).length === 1);
 
-    await until('the new launcher\'s page', () => page.goto(PAGE).then((r) => r && r.ok(), () => false));
-    await waitForClass(page, '#loading-overlay', 'hidden');
+    // The open page finds the new launcher by itself and loads its page.
     await waitForText(page, '#launcher-version', `Launcher v${NEXT_VERSION}`);
+    await waitForClass(page, '#loading-overlay', 'hidden');
     assert.equal(await page.isVisible('#update-modal-overlay.visible'), false);
     await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
+    assert.deepEqual(page.alerts, []);
   });
 });

@@ -17,8 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-// The launcher's table plus one command that makes two workers send numbered events.
-std::vector<CommandSpec> commands_with_event_source() {
+// The launcher's table plus a command that makes two workers send numbered events and one that
+// ends the launcher, as a finished self-update does.
+std::vector<CommandSpec> test_commands() {
   auto table = launcher_commands();
   table.push_back({"emit_from_two_threads", {"count"}, [](const CommandContext& context, const CommandArgs& args) -> Result<json> {
                      const int count = std::stoi(args.at("count"));
@@ -29,18 +30,21 @@ std::vector<CommandSpec> commands_with_event_source() {
                      }
                      return json(nullptr);
                    }});
+  table.push_back({"end_launcher", {}, [](const CommandContext& context, const CommandArgs&) -> Result<json> {
+                     context.platform.exit_process(3);
+                   }});
   return table;
 }
 
 class WebShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell_ = std::make_unique<WebShell>(Dispatcher(commands_with_event_source()), platform_, std::make_shared<AppState>(),
+    shell_ = std::make_unique<WebShell>(Dispatcher(test_commands()), platform_, std::make_shared<AppState>(),
                                         launcher_page_files());
     auto address = shell_->bind(0);
     ASSERT_TRUE(address.ok()) << address.error();
     port_ = std::stoi(address->substr(std::string("http://127.0.0.1:").size()));
-    server_ = std::thread([this] { (void)shell_->run(); });
+    server_ = std::thread([this] { served_ = shell_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     for (int i = 0; i < 100 && !client_->Get("/"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -65,6 +69,7 @@ class WebShellTest : public ::testing::Test {
   testing::FakePlatform platform_;
   std::unique_ptr<WebShell> shell_;
   std::thread server_;
+  Result<int> served_ = make_error("not served");
   std::unique_ptr<httplib::Client> client_;
   int port_ = 0;
 };
@@ -232,6 +237,17 @@ TEST_F(WebShellTest, EventsSentWhileNoStreamIsOpenAreDropped) {
   ASSERT_TRUE(reader.wait([&] { return !reader.records().empty(); }));
   ASSERT_EQ(reader.records().size(), 1u);
   EXPECT_EQ(reader.records()[0], (json{{"event", "patch-install-done"}, {"payload", {true, nullptr}}}));
+}
+
+TEST_F(WebShellTest, ACommandThatEndsTheLauncherIsAnsweredBeforeTheShellStops) {
+  EventStreamReader reader(port_, shell_->token());
+  ASSERT_TRUE(reader.wait([&] { return reader.connected(); }));
+
+  EXPECT_EQ(invoke_reply({{"cmd", "end_launcher"}}), (json{{"ok", true}, {"value", nullptr}}));
+  server_.join();  // returns only once the open event stream has ended too
+  ASSERT_TRUE(served_.ok()) << served_.error();
+  EXPECT_EQ(*served_, 3);
+  EXPECT_FALSE(httplib::Client("127.0.0.1", port_).Get("/"));  // the port is free for the next launcher
 }
 
 }  // namespace

@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << *address << std::endl;
-  if (auto served = shell.run(); !served) {
+  const auto served = shell.run();
+  if (!served) {
     std::cerr << served.error() << "\n";
     return 1;
   }
-  return 0;
+  return *served;
 }

@@ -23,9 +23,16 @@ constexpr std::string_view kTemplate = R"JS(
     if (stream) return stream.ready;
     const source = new EventSource('/__bridge/events?token=' + encodeURIComponent(token));
     stream = { source };
+    let opened = false;
     stream.ready = new Promise((resolve, reject) => {
-      source.onopen = () => resolve();
-      source.onerror = () => { if (source.readyState === EventSource.CLOSED) reject('event stream refused'); };
+      source.onopen = () => { opened = true; resolve(); };
+      source.onerror = () => {
+        if (source.readyState !== EventSource.CLOSED) return;  // the browser tries again by itself
+        // Refused after it had been open: another launcher run (after an update, or a restart)
+        // now serves this address with a token of its own, so load its page.
+        if (opened) location.reload();
+        else reject('event stream refused');
+      };
     });
     source.onmessage = (message) => { for (const record of JSON.parse(message.data)) deliver(record); };
     return stream.ready;

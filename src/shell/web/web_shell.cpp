@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "app/bridge_call.hpp"
 #include "shell/web/event_hub.hpp"
+#include "shell/web/exit_after_reply.hpp"
 #include "shell/web/request_guard.hpp"
 #include "shell/web/web_bridge_script.hpp"
 
@@ -42,7 +44,8 @@ struct WebShell::Impl {
   Impl(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state, std::span<const EmbeddedFile> files)
       : dispatcher(std::move(dispatcher)),
         hub(std::make_shared<EventHub>()),
-        context{platform, hub, std::move(state)},
+        platform(platform),
+        context{this->platform, hub, std::move(state)},
         page(files),
         token(make_bridge_token()) {}
 
@@ -53,11 +56,13 @@ struct WebShell::Impl {
 
   Dispatcher dispatcher;
   std::shared_ptr<EventHub> hub;
+  ExitAfterReplyPlatform platform;
   CommandContext context;
   AssetTable page;
   std::string token;
   std::optional<RequestGuard> guard;
   std::mutex call_mutex;  // page calls run one at a time, as they do on the window's UI thread
+  std::atomic<int> exit_status{0};
   httplib::Server server;
 };
 
@@ -90,7 +95,16 @@ void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response
   BridgeReply reply;
   {
     std::lock_guard lock(call_mutex);
-    reply = run_bridge_call(dispatcher, context, req.body);
+    try {
+      reply = run_bridge_call(dispatcher, context, req.body);
+    } catch (const ExitAfterReply& exit) {
+      // The command has done its work and asks the launcher to end: answer it, then stop serving.
+      // Stopping closes the listening socket now; this reply is still written on its connection.
+      reply = {true, nullptr, {}};
+      exit_status = exit.status;
+      hub->close();
+      server.stop();
+    }
   }
   res.set_content(reply.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
@@ -144,10 +158,10 @@ Result<std::string> WebShell::bind(int port) {
   return "http://127.0.0.1:" + std::to_string(bound) + "/";
 }
 
-Status WebShell::run() {
+Result<int> WebShell::run() {
   if (!impl_->guard) return make_error("the web shell is not bound to a port");
   if (!impl_->server.listen_after_bind()) return make_error("the web shell stopped serving");
-  return {};
+  return impl_->exit_status.load();
 }
 
 void WebShell::stop() {

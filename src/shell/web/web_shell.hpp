@@ -25,8 +25,9 @@ class WebShell {
 
   // Listens on 127.0.0.1:port (0 picks a free port); the page address, e.g. "http://127.0.0.1:1430/".
   Result<std::string> bind(int port);
-  // Serves until stop() is called. Call after bind().
-  Status run();
+  // Serves until stop() is called or a command ends the launcher; the status to exit with.
+  // Call after bind().
+  Result<int> run();
   // Ends run() and every open event stream; callable from any thread.
   void stop();
 

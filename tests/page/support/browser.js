@@ -20,7 +20,7 @@ async function newPage(browser, viewport = { width: 1280, height: 800 }) {
   page.alerts = [];
   page.on('dialog', async (dialog) => {
     page.alerts.push(dialog.message());
-    await dialog.dismiss();
+    await dialog.dismiss().catch(() => {});  // the page may be navigating away
   });
   page.consoleErrors = [];
   page.on('pageerror', (err) => page.consoleErrors.push(String(err)));
