@@ -54,6 +54,22 @@ async function main() {
       let frames = 0;
       let previousFrame = performance.now();
       let measuring = true;
+      // Responsiveness: how late a 50 ms timer fires shows how long input would wait for the
+      // page's main thread; long tasks are the browser's own record of main-thread stalls.
+      const timerLags = [];
+      let expectedAt = performance.now() + 50;
+      const probe = () => {
+        const now = performance.now();
+        timerLags.push(now - expectedAt);
+        expectedAt = now + 50;
+        if (measuring) setTimeout(probe, 50);
+      };
+      setTimeout(probe, 50);
+      const longTasks = [];
+      const longTaskObserver = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longTasks.push(entry.duration);
+      });
+      longTaskObserver.observe({ type: 'longtask' });
       const frame = (now) => {
         longestFrameGap = Math.max(longestFrameGap, now - previousFrame);
         previousFrame = now;
@@ -78,14 +94,19 @@ async function main() {
       await window.frostmarch.invoke('bench_emit_events', { rate: String(rate), count: String(count) });
       await done;
       measuring = false;
+      longTaskObserver.disconnect();
       const elapsed = (performance.now() - started) / 1000;
       latencies.sort((a, b) => a - b);
+      timerLags.sort((a, b) => a - b);
       return {
         received, outOfOrder, elapsed, frames,
         receiveRate: received / ((lastAt - firstAt) / 1000),
         latencyMs: { p50: latencies[Math.floor(latencies.length / 2)], p99: latencies[Math.floor(latencies.length * 0.99)],
                      max: latencies[latencies.length - 1] },
         longestFrameGapMs: longestFrameGap,
+        timerLagMs: { p50: timerLags[Math.floor(timerLags.length / 2)], p99: timerLags[Math.floor(timerLags.length * 0.99)],
+                      max: timerLags[timerLags.length - 1] },
+        longTasks: { count: longTasks.length, longestMs: Math.max(0, ...longTasks) },
       };
     }, { rate, count, eventName });
 
@@ -93,8 +114,10 @@ async function main() {
     console.log(JSON.stringify({ requestedRate: rate, seconds, eventName, worker, page: result }, null, 2));
     console.log(`${result.received}/${count} events in order: ${result.outOfOrder === 0}; ` +
                 `page received ${Math.round(result.receiveRate)}/s; latency p50 ${result.latencyMs.p50} ms, ` +
-                `p99 ${result.latencyMs.p99} ms, max ${result.latencyMs.max} ms; longest frame gap ` +
-                `${Math.round(result.longestFrameGapMs)} ms; slowest worker send ${worker.slowestSendMicros} µs, ` +
+                `p99 ${result.latencyMs.p99} ms, max ${result.latencyMs.max} ms; ${result.frames} frames, longest gap ` +
+                `${Math.round(result.longestFrameGapMs)} ms; main thread: timer lag p99 ${Math.round(result.timerLagMs.p99)} ms, ` +
+                `${result.longTasks.count} long tasks (longest ${Math.round(result.longTasks.longestMs)} ms); ` +
+                `slowest worker send ${worker.slowestSendMicros} µs, ` +
                 `mean ${worker.meanSendNanos} ns`);
   } finally {
     await browser.close();

@@ -853,7 +853,7 @@ function addSnowBurst(snow) {
   const count = 40 + Math.floor(Math.random() * 30);
   const flakes = [];
   for (let i = 0; i < count; i += 1) flakes.push(makeFlake({ forceFast: true, burst: true }));
-  snow.append(...flakes);
+  snow.querySelector('.snow-drift').append(...flakes);
   setTimeout(() => flakes.forEach((flake) => flake.remove()), BURST_LIFETIME_MS);
 }
 
@@ -869,7 +869,7 @@ function startSnowfall() {
   const snow = $('snowfall');
   const flakes = [];
   for (let i = 0; i < SNOWFLAKE_COUNT; i += 1) flakes.push(makeFlake());
-  snow.append(...flakes);
+  snow.querySelector('.snow-drift').append(...flakes);
   setTimeout(() => changeWind(snow), 2000 + Math.random() * 3000);
 }
 
