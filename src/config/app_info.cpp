@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "build_config.hpp"
+#include "cdn/client_files.hpp"
 #include "cdn/transfer.hpp"
 #include "core/files.hpp"
 #include "config/game_folder.hpp"
@@ -38,19 +39,6 @@ std::string folder_text(const std::filesystem::path& folder) {
   return text;
 }
 
-// The kind written by the client download commands: "test", or "full" for anything else.
-std::string download_kind(const std::filesystem::path& marker) {
-  const auto text = read_whole_file(marker);
-  if (!text) return "full";
-  const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  const auto first = std::find_if_not(text->begin(), text->end(), is_blank);
-  const auto last = std::find_if_not(text->rbegin(), text->rend(), is_blank).base();
-  std::string word = first < last ? std::string(first, last) : std::string();
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return word == "test" ? "test" : "full";
-}
-
 // sizeBytes of the client descriptor; 0 on any failure on the way.
 std::uint64_t expected_archive_size(const LauncherConfig& config, const std::string& descriptor_key) {
   auto descriptor = fetch_json_object(config.cdnBaseUrl, descriptor_key);
@@ -62,18 +50,18 @@ std::uint64_t expected_archive_size(const LauncherConfig& config, const std::str
 
 nlohmann::json partial_client_download(const std::filesystem::path& game_folder, const LauncherConfig& config) {
   const nlohmann::json none = {{"has_partial_client_download", false}};
-  const auto cache = game_folder / "Cache" / "WL";
-  if (!file_length(cache / "client.zip")) return none;
+  const auto archive_length = file_length(client_archive_path(game_folder));
+  if (!archive_length) return none;
 
-  const std::string kind = download_kind(cache / "client.zip.manifest");
-  const std::uint64_t total =
-      expected_archive_size(config, kind == "test" ? config.clientTestManifestKey : config.clientManifestKey);
-  const std::uint64_t bytes = file_length(cache / "client.zip").value_or(0);
+  const DownloadKind kind = read_download_kind(game_folder);
+  const std::uint64_t total = expected_archive_size(
+      config, kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey);
+  const std::uint64_t bytes = *archive_length;
   if (total != 0 && bytes >= total) return none;  // complete: the next download command unpacks it
   return {{"has_partial_client_download", true},
           {"partial_download_bytes", bytes},
           {"partial_download_total", total},
-          {"partial_download_type", kind}};
+          {"partial_download_type", marker_text(kind)}};
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "cdn/sha256.hpp"
 #include "support/cli_process.hpp"
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
@@ -17,12 +16,6 @@ namespace {
 
 using namespace frostmarch::testing;
 using nlohmann::json;
-
-std::string sha256_of(const std::string& bytes) {
-  Sha256 hasher;
-  hasher.update(bytes);
-  return hasher.finish_hex();
-}
 
 class CliClientInstall : public ::testing::Test {
  protected:

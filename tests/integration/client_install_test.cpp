@@ -7,7 +7,6 @@
 
 #include "app/app_state.hpp"
 #include "cdn/client_download.hpp"
-#include "cdn/sha256.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
@@ -21,12 +20,6 @@ namespace {
 
 using namespace frostmarch::testing;
 using nlohmann::json;
-
-std::string sha256_of(const std::string& bytes) {
-  Sha256 hasher;
-  hasher.update(bytes);
-  return hasher.finish_hex();
-}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -305,7 +298,9 @@ TEST_F(ClientInstall, UnpackingFailuresKeepTheArchiveAndWhatWasWritten) {
     EXPECT_EQ(wait_done(), json::array({false, c.text})) << c.what;
     EXPECT_EQ(read_file(archive_path()), c.archive) << c.what;
     EXPECT_TRUE(std::filesystem::exists(marker_path())) << c.what;
-    if (c.written) EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
+    if (c.written) {
+      EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
+    }
   }
 }
 

@@ -32,6 +32,7 @@ std::vector<CommandSpec> test_commands() {
                    }});
   table.push_back({"end_launcher", {}, [](const CommandContext& context, const CommandArgs&) -> Result<json> {
                      context.platform.exit_process(3);
+                     return json(nullptr);  // not reached
                    }});
   return table;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cdn/sha256.hpp"
+
 namespace frostmarch::testing {
 
 // `size` bytes that differ from position to position, so that misplaced bytes are noticed.
@@ -14,6 +16,13 @@ inline std::string patterned_bytes(std::size_t size, std::uint32_t seed = 1) {
     byte = static_cast<char>(state >> 24);
   }
   return bytes;
+}
+
+// Lower-case hex SHA-256 of `bytes`, as the CDN's descriptors give it.
+inline std::string sha256_of(const std::string& bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.finish_hex();
 }
 
 }  // namespace frostmarch::testing

@@ -1,6 +1,5 @@
 #include "cli_event_sink.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace frostmarch::cli {
@@ -20,8 +19,7 @@ bool CliEventSink::deliver(std::string_view name, const nlohmann::json& payload)
       return true;
     }
     print_json_line(line);
-    printed_names_.emplace_back(name);
-    printed_payloads_.push_back(payload);
+    first_printed_.try_emplace(std::string(name), payload);
   }
   printed_.notify_all();
   return true;
@@ -32,8 +30,7 @@ void CliEventSink::start_printing() {
     std::lock_guard lock(mutex_);
     for (auto& line : held_) {
       print_json_line(line);
-      printed_names_.push_back(line["event"].get<std::string>());
-      printed_payloads_.push_back(line["payload"]);
+      first_printed_.try_emplace(line["event"].get<std::string>(), line["payload"]);
     }
     held_.clear();
     printing_ = true;
@@ -43,13 +40,8 @@ void CliEventSink::start_printing() {
 
 nlohmann::json CliEventSink::wait_for(const std::string& final_event) {
   std::unique_lock lock(mutex_);
-  std::size_t index = 0;
-  printed_.wait(lock, [&] {
-    auto it = std::find(printed_names_.begin(), printed_names_.end(), final_event);
-    index = static_cast<std::size_t>(it - printed_names_.begin());
-    return it != printed_names_.end();
-  });
-  return printed_payloads_[index];
+  printed_.wait(lock, [&] { return first_printed_.contains(final_event); });
+  return first_printed_.at(final_event);
 }
 
 }  // namespace frostmarch::cli

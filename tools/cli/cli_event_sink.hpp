@@ -1,6 +1,7 @@
 #pragma once
 // Prints each event as one JSON line on stdout: {"event": NAME, "payload": PAYLOAD}.
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,8 +30,7 @@ class CliEventSink : public EventSink {
   std::condition_variable printed_;
   bool printing_ = false;
   std::vector<nlohmann::json> held_;
-  std::vector<std::string> printed_names_;
-  std::vector<nlohmann::json> printed_payloads_;
+  std::map<std::string, nlohmann::json, std::less<>> first_printed_;  // each name's first printed payload
 };
 
 }  // namespace frostmarch::cli
