@@ -1,128 +1,91 @@
 'use strict';
-// Events from a native worker to the launcher page in Chromium, through the web shell: the worker
-// sends "client-download-progress" at a fixed rate (one event per 64 KiB read of a fast download);
-// the page counts them, checks their order, and measures how late they arrive and whether its
-// frames keep coming.
+// Events from a native worker to the launcher page: the worker sends "client-download-progress" at
+// a fixed rate (one event per 64 KiB read of a fast download); the page (measure.js) counts them,
+// checks their order, and measures how late they arrive and whether its frames and timers keep
+// coming. By default the page runs in headless Chromium through the web shell; with --window it
+// runs in the launcher's own WebKitGTK window under Xvfb.
 //
-//   node bench/event_rate/run.js BUILD_DIR [rate=10000] [seconds=10] [event=client-download-progress]
+//   node bench/event_rate/run.js [--window] BUILD_DIR [rate=10000] [seconds=10] [event=client-download-progress]
 //
 // Another event name (e.g. bench-progress) leaves out the page's own progress display.
 const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const readline = require('readline');
 const { launchBrowser, newPage } = require('../../tests/page/support/browser');
 
-async function startShell(binary, eventName) {
-  const shell = spawn(binary, [eventName], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const address = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: shell.stdout }).once('line', resolve);
-    shell.once('exit', (code) => reject(new Error(`event_rate_shell ended with ${code}`)));
-  });
-  const workerReport = new Promise((resolve) => {
-    readline.createInterface({ input: shell.stderr }).on('line', (line) => {
+const MEASURE_SCRIPT = path.join(__dirname, 'measure.js');
+
+// The worker's own report: the one JSON line on the program's stderr.
+function workerReport(program) {
+  return new Promise((resolve) => {
+    readline.createInterface({ input: program.stderr }).on('line', (line) => {
       try { resolve(JSON.parse(line)); } catch { process.stderr.write(line + '\n'); }
     });
   });
-  return { shell, address, workerReport };
 }
 
-function percentile(sorted, p) {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : NaN;
+function firstLine(program, what) {
+  return new Promise((resolve, reject) => {
+    readline.createInterface({ input: program.stdout }).once('line', resolve);
+    program.once('exit', (code) => reject(new Error(`${what} ended with ${code}`)));
+  });
 }
 
-async function main() {
-  const buildDir = process.argv[2] || 'build';
-  const rate = Number(process.argv[3] || 10000);
-  const seconds = Number(process.argv[4] || 10);
-  const count = rate * seconds;
-  const eventName = process.argv[5] || 'client-download-progress';
-  const { shell, address, workerReport } = await startShell(path.join(buildDir, 'bench/event_rate/event_rate_shell'), eventName);
+async function measureInChromium(buildDir, options) {
+  const shell = spawn(path.join(buildDir, 'bench/event_rate/event_rate_shell'), [options.eventName],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const worker = workerReport(shell);
+  const address = await firstLine(shell, 'event_rate_shell');
   const browser = await launchBrowser();
   try {
     const page = await newPage(browser);
     await page.goto(address);
     await page.waitForSelector('.main-layout.visible', { timeout: 60000 });
-
-    const result = await page.evaluate(async ({ rate, count, eventName }) => {
-      const latencies = [];
-      let received = 0;
-      let outOfOrder = 0;
-      let last = 0;
-      let firstAt = 0;
-      let lastAt = 0;
-      let longestFrameGap = 0;
-      let frames = 0;
-      let previousFrame = performance.now();
-      let measuring = true;
-      // Responsiveness: how late a 50 ms timer fires shows how long input would wait for the
-      // page's main thread; long tasks are the browser's own record of main-thread stalls.
-      const timerLags = [];
-      let expectedAt = performance.now() + 50;
-      const probe = () => {
-        const now = performance.now();
-        timerLags.push(now - expectedAt);
-        expectedAt = now + 50;
-        if (measuring) setTimeout(probe, 50);
-      };
-      setTimeout(probe, 50);
-      const longTasks = [];
-      const longTaskObserver = new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) longTasks.push(entry.duration);
-      });
-      longTaskObserver.observe({ type: 'longtask' });
-      const frame = (now) => {
-        longestFrameGap = Math.max(longestFrameGap, now - previousFrame);
-        previousFrame = now;
-        frames += 1;
-        if (measuring) requestAnimationFrame(frame);
-      };
-      const done = new Promise((resolve) => {
-        window.frostmarch.event.listen('download-full-client-done', () => resolve());
-      });
-      await window.frostmarch.event.listen(eventName, (record) => {
-        const now = Date.now();
-        if (!firstAt) firstAt = performance.now();
-        lastAt = performance.now();
-        received += 1;
-        const seq = record.payload.bytesDownloaded / 65536;
-        if (seq !== last + 1) outOfOrder += 1;
-        last = seq;
-        latencies.push(now - record.payload.sentAtMs);
-      });
-      requestAnimationFrame(frame);
-      const started = performance.now();
-      await window.frostmarch.invoke('bench_emit_events', { rate: String(rate), count: String(count) });
-      await done;
-      measuring = false;
-      longTaskObserver.disconnect();
-      const elapsed = (performance.now() - started) / 1000;
-      latencies.sort((a, b) => a - b);
-      timerLags.sort((a, b) => a - b);
-      return {
-        received, outOfOrder, elapsed, frames,
-        receiveRate: received / ((lastAt - firstAt) / 1000),
-        latencyMs: { p50: latencies[Math.floor(latencies.length / 2)], p99: latencies[Math.floor(latencies.length * 0.99)],
-                     max: latencies[latencies.length - 1] },
-        longestFrameGapMs: longestFrameGap,
-        timerLagMs: { p50: timerLags[Math.floor(timerLags.length / 2)], p99: timerLags[Math.floor(timerLags.length * 0.99)],
-                      max: timerLags[timerLags.length - 1] },
-        longTasks: { count: longTasks.length, longestMs: Math.max(0, ...longTasks) },
-      };
-    }, { rate, count, eventName });
-
-    const worker = await workerReport;
-    console.log(JSON.stringify({ requestedRate: rate, seconds, eventName, worker, page: result }, null, 2));
-    console.log(`${result.received}/${count} events in order: ${result.outOfOrder === 0}; ` +
-                `page received ${Math.round(result.receiveRate)}/s; latency p50 ${result.latencyMs.p50} ms, ` +
-                `p99 ${result.latencyMs.p99} ms, max ${result.latencyMs.max} ms; ${result.frames} frames, longest gap ` +
-                `${Math.round(result.longestFrameGapMs)} ms; main thread: timer lag p99 ${Math.round(result.timerLagMs.p99)} ms, ` +
-                `${result.longTasks.count} long tasks (longest ${Math.round(result.longTasks.longestMs)} ms); ` +
-                `slowest worker send ${worker.slowestSendMicros} µs, ` +
-                `mean ${worker.meanSendNanos} ns`);
+    await page.addScriptTag({ path: MEASURE_SCRIPT });
+    const result = await page.evaluate((o) => window.measureEventRate(o), options);
+    return { worker: await worker, page: result };
   } finally {
     await browser.close();
     shell.kill();
   }
+}
+
+async function measureInWindow(buildDir, options) {
+  // A throw-away home, so the window's per-user data and state stay out of the real one.
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'event-rate-window-'));
+  const window = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24',
+    path.join(buildDir, 'bench/event_rate/event_rate_window'), MEASURE_SCRIPT, options.eventName,
+    String(options.rate), String(options.count)], { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, HOME: home } });
+  try {
+    const worker = workerReport(window);
+    const result = JSON.parse(await firstLine(window, 'event_rate_window'));
+    return { worker: await worker, page: result };
+  } finally {
+    window.kill();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const inWindow = args[0] === '--window';
+  if (inWindow) args.shift();
+  const buildDir = args[0] || 'build';
+  const rate = Number(args[1] || 10000);
+  const seconds = Number(args[2] || 10);
+  const options = { rate, count: rate * seconds, eventName: args[3] || 'client-download-progress' };
+
+  const { worker, page } = await (inWindow ? measureInWindow : measureInChromium)(buildDir, options);
+  console.log(JSON.stringify({ requestedRate: rate, seconds, shell: inWindow ? 'window' : 'chromium', ...options, worker, page }, null, 2));
+  const longTasks = page.longTasks
+    ? `${page.longTasks.count} long tasks (longest ${Math.round(page.longTasks.longestMs)} ms)` : 'long tasks not recorded';
+  console.log(`${page.received}/${options.count} events in order: ${page.outOfOrder === 0}; ` +
+              `page received ${Math.round(page.receiveRate)}/s; latency p50 ${page.latencyMs.p50} ms, ` +
+              `p99 ${page.latencyMs.p99} ms, max ${page.latencyMs.max} ms; ${page.frames} frames, longest gap ` +
+              `${Math.round(page.longestFrameGapMs)} ms; main thread: timer lag p99 ${Math.round(page.timerLagMs.p99)} ms, ` +
+              `${longTasks}; slowest worker send ${worker.slowestSendMicros} µs, mean ${worker.meanSendNanos} ns`);
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

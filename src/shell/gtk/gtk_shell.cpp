@@ -48,6 +48,7 @@ struct GtkShell::Impl {
   std::shared_ptr<AppState> state;
   std::optional<Dispatcher> dispatcher;
   StartupHook startup_hook;
+  std::vector<std::string> page_scripts;
 
   std::unique_ptr<GtkPlatform> platform;
   std::shared_ptr<UiEventQueue> events;
@@ -86,6 +87,8 @@ void GtkShell::manage(std::shared_ptr<AppState> state) {
 void GtkShell::set_command_handler(Dispatcher dispatcher) { impl_->dispatcher.emplace(std::move(dispatcher)); }
 
 void GtkShell::set_startup_hook(StartupHook hook) { impl_->startup_hook = std::move(hook); }
+
+void GtkShell::add_page_script(std::string script) { impl_->page_scripts.push_back(std::move(script)); }
 
 Status GtkShell::enable_window_state() {
   if (impl_->window_state == nullptr) return make_error("there is no window to keep the state of");
@@ -127,6 +130,12 @@ WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const 
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
+  for (const std::string& text : page_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);

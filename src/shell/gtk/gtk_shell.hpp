@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
@@ -29,6 +31,9 @@ class GtkShell {
   void set_command_handler(Dispatcher dispatcher);
   // Runs once, after the main window has been created.
   void set_startup_hook(StartupHook hook);
+  // A script run in every page once it has loaded, after the bridge; the event-rate benchmark
+  // measures the page with one.
+  void add_page_script(std::string script);
 
   // Opens the window and runs the event loop until the main window is closed.
   Status run(const AppDescription& description);
