@@ -6,7 +6,6 @@
 #include "build_config.hpp"
 #include "cdn/client_files.hpp"
 #include "cdn/transfer.hpp"
-#include "core/files.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
 #include "core/utf8.hpp"
