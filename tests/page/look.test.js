@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const { launchBrowser, newPage } = require('./support/browser');
 const { startCdn, makeGameFolder, startLauncher, waitForStartup } = require('./support/real-launcher');
 const { waitForClass } = require('./support/wait');
+const { pauseClockAt } = require('./support/clock');
 const { screenshot } = require('./support/screenshots');
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -102,9 +103,7 @@ test('snowfall: 200 flakes, a gust adds a burst that is gone 7 s later', async (
   const page = await open({ width: 1024, height: 768 }, async (p) => {
     // Randomness under the test's control: 0.1 makes the first wind change a gust.
     await p.addInitScript(() => { window.__random = 0.1; Math.random = () => window.__random; });
-    // A paused clock: timers fire only when the test runs them.
-    await p.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
-    await p.clock.pauseAt(new Date('2026-01-01T00:00:00Z'));
+    await pauseClockAt(p, new Date('2026-01-01T00:00:00Z'));
   });
   const flakes = () => page.$$eval('#snowfall .snowflake', (els) => els.length);
   assert.equal(await flakes(), 200);

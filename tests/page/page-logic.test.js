@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
 const { textOf, waitForText, waitForClass, barWidth } = require('./support/wait');
+const { pauseClockAt } = require('./support/clock');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -259,8 +260,7 @@ test('speed texts', async () => {
 
 test('the speed is sampled once a second and shows 0 B/s for a stalled transfer', async () => {
   const page = await newPage(browser);
-  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
-  await page.clock.pauseAt(new Date('2026-01-01T00:00:00Z'));
+  await pauseClockAt(page, new Date('2026-01-01T00:00:00Z'));
   await openMockLauncher(page, { download_full_client: null });
   await page.clock.runFor(100);
   await page.click('#btn-download-client');
