@@ -3,7 +3,8 @@
 //   event_rate_shell [EVENT]   prints the page address, then serves until killed
 #include <iostream>
 
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "event_source.hpp"
 #include "platform/posix_platform.hpp"
 #include "shell/web/web_shell.hpp"

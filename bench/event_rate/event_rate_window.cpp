@@ -9,7 +9,8 @@
 #include <iostream>
 #include <optional>
 
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "core/files.hpp"
 #include "event_source.hpp"
 #include "shell/gtk/app_description.hpp"

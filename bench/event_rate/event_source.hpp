@@ -4,7 +4,7 @@
 // delivery to the page ever holds the worker up; it reports on stderr when done.
 #include <string>
 
-#include "app/command.hpp"
+#include "commands/command.hpp"
 
 namespace frostmarch::bench {
 

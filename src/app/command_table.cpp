@@ -1,10 +1,10 @@
-#include <vector>
+#include "app/command_table.hpp"
 
-#include "app/dispatcher.hpp"
-#include "app/dispatcher_commands.hpp"
-#include "cdn/client_download_commands.hpp"
-#include "config/app_info.hpp"
+#include "app/app_info.hpp"
+#include "client_install/client_download_commands.hpp"
+#include "commands/dispatcher_commands.hpp"
 #include "game/game_commands.hpp"
+#include "game/launch.hpp"
 #include "news/news.hpp"
 #include "patches/patch_commands.hpp"
 #include "selfupdate/selfupdate_commands.hpp"
@@ -23,7 +23,7 @@ std::vector<CommandSpec> launcher_commands() {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
   append(table, game_commands());
-  append(table, client_download_commands());
+  append(table, client_download_commands(prepare_game_client));
   append(table, app_info_commands());
   append(table, patch_commands());
   append(table, selfupdate_commands());

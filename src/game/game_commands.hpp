@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "app/command.hpp"
+#include "commands/command.hpp"
 
 namespace frostmarch {
 

@@ -54,13 +54,17 @@ Status start_game_program(Platform& platform, const std::filesystem::path& progr
   return platform.spawn_detached(program, {}, working_dir);
 }
 
+Status prepare_game_client(const Platform& platform, const std::filesystem::path& game_folder) {
+  write_realmlist(platform, game_folder);
+  return ensure_default_config_wtf(platform, game_folder);
+}
+
 Status launch_wow(Platform& platform) {
   auto folder = locate_game_folder(platform);
   if (!folder) return std::move(folder).take_error();
   auto wow = find_wow_exe(*folder);
   if (!wow) return make_error("Wow.exe not found in game directory.");
-  write_realmlist(platform, *folder);
-  if (auto config = ensure_default_config_wtf(platform, *folder); !config) return config;
+  if (auto prepared = prepare_game_client(platform, *folder); !prepared) return prepared;
   return start_game_program(platform, *wow, *folder);
 }
 

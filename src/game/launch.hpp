@@ -13,6 +13,10 @@ namespace frostmarch {
 Status start_game_program(Platform& platform, const std::filesystem::path& program,
                           const std::filesystem::path& working_dir);
 
+// Points the client at the realm (the three realm list files) and creates Config.wtf when it is
+// missing; done before every start and after a client installation.
+Status prepare_game_client(const Platform& platform, const std::filesystem::path& game_folder);
+
 Status launch_wow(Platform& platform);
 
 }  // namespace frostmarch

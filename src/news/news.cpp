@@ -1,6 +1,6 @@
 #include "news/news.hpp"
 
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 #include "core/utf8.hpp"
 
 namespace frostmarch {

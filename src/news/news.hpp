@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command.hpp"
+#include "commands/command.hpp"
 #include "config/launcher_config.hpp"
 
 namespace frostmarch {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
 #include "patches/destination.hpp"
 #include "patches/manifest.hpp"

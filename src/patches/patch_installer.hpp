@@ -3,7 +3,7 @@
 // first release of version.json, then records the release in manifest.json.
 #include <filesystem>
 
-#include "app/event_sink.hpp"
+#include "commands/event_sink.hpp"
 #include "config/launcher_config.hpp"
 #include "core/result.hpp"
 

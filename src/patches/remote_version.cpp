@@ -1,6 +1,6 @@
 #include "patches/remote_version.hpp"
 
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 
 namespace frostmarch {
 namespace {

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "build_config.hpp"
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 #include "config/launcher_config.hpp"
 #include "core/files.hpp"
 #include "core/base64.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "build_config.hpp"
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 
 namespace frostmarch {
 namespace {

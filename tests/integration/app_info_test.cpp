@@ -1,7 +1,7 @@
 // get_app_info end to end: real files in a game folder, the CDN on nginx.
 #include <gtest/gtest.h>
 
-#include "config/app_info.hpp"
+#include "app/app_info.hpp"
 #include "support/fake_platform.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"

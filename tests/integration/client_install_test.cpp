@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/app_state.hpp"
-#include "cdn/client_download.hpp"
+#include "commands/app_state.hpp"
+#include "client_install/client_download.hpp"
+#include "game/launch.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
@@ -59,7 +60,7 @@ class ClientInstall : public ::testing::Test {
 
   Result<json> start(DownloadKind kind = DownloadKind::Full) {
     CommandContext context{platform_, events_, state_};
-    return start_client_download(context, kind);
+    return start_client_download(context, kind, prepare_game_client);
   }
 
   json wait_done() {
@@ -336,8 +337,8 @@ TEST(ClientDownloadConcurrency, ASecondDownloadIsRefusedWhileOneRuns) {
   CommandContext context{platform, events, state};
 
   server.script({{}, {.stall_after = 10, .stall_for = std::chrono::milliseconds(1500)}});
-  ASSERT_TRUE(start_client_download(context, DownloadKind::Full));
-  auto second = start_client_download(context, DownloadKind::Test);
+  ASSERT_TRUE(start_client_download(context, DownloadKind::Full, prepare_game_client));
+  auto second = start_client_download(context, DownloadKind::Test, prepare_game_client);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "A client download is already running. Wait for it to finish or pause it first.");
   auto done = events->wait_for("download-full-client-done", std::chrono::seconds(30));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cdn/client_manifest.hpp"
-#include "cdn/sha256.hpp"
+#include "client_install/client_manifest.hpp"
+#include "platform/file_digest.hpp"
 #include "core/base64.hpp"
 #include "core/strict_json.hpp"
 #include "patches/destination.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cdn/transfer.hpp"
+#include "net/transfer.hpp"
 #include "support/fault_server.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"

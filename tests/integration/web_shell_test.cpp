@@ -9,7 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "support/fake_platform.hpp"
 
 namespace frostmarch {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cdn/zip/zip_archive.hpp"
+#include "archive/zip_archive.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 #include "support/zip_writer.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/event_sink.hpp"
+#include "commands/event_sink.hpp"
 
 namespace frostmarch::testing {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cdn/sha256.hpp"
+#include "core/sha256.hpp"
 
 namespace frostmarch::testing {
 

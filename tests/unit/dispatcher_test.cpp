@@ -1,8 +1,9 @@
-#include "app/dispatcher.hpp"
+#include "commands/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/dispatcher_commands.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher_commands.hpp"
 #include "support/fake_platform.hpp"
 #include "support/recording_event_sink.hpp"
 

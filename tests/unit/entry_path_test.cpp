@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cdn/entry_path.hpp"
+#include "archive/entry_path.hpp"
 #include "support/temp_folder.hpp"
 
 namespace frostmarch {

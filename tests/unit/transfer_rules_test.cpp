@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cdn/http_client.hpp"
-#include "cdn/transfer.hpp"
+#include "net/http_client.hpp"
+#include "net/transfer.hpp"
 
 namespace frostmarch {
 namespace {

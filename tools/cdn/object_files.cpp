@@ -6,7 +6,7 @@
 #include <span>
 #include <system_error>
 
-#include "cdn/sha256.hpp"
+#include "core/sha256.hpp"
 #include "core/files.hpp"
 
 namespace frostmarch::operator_tool {

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "cli_event_sink.hpp"
 #include "core/strict_json.hpp"
 #include "platform/posix_platform.hpp"

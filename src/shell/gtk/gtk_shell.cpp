@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/bridge_call.hpp"
+#include "commands/bridge_call.hpp"
 #include "app/external_links.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/gtk/page_scheme.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/dispatcher.hpp"
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
 #include "core/result.hpp"
 #include "shell/gtk/app_description.hpp"
 

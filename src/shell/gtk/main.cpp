@@ -4,7 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "shell/gtk/app_description.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/event_sink.hpp"
+#include "commands/event_sink.hpp"
 
 namespace frostmarch {
 

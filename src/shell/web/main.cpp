@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "app/assets.hpp"
-#include "app/dispatcher.hpp"
+#include "app/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "platform/posix_platform.hpp"
 #include "shell/web/web_shell.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/bridge_call.hpp"
+#include "commands/bridge_call.hpp"
 #include "shell/web/event_hub.hpp"
 #include "shell/web/exit_after_reply.hpp"
 #include "shell/web/request_guard.hpp"

@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "app/app_state.hpp"
+#include "commands/app_state.hpp"
 #include "app/assets.hpp"
-#include "app/dispatcher.hpp"
-#include "app/event_sink.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/event_sink.hpp"
 #include "core/result.hpp"
 #include "platform/platform.hpp"
 

@@ -1,0 +1,102 @@
+#include "app/app_info.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "build_config.hpp"
+#include "client_install/client_files.hpp"
+#include "net/transfer.hpp"
+#include "config/game_folder.hpp"
+#include "config/launcher_config.hpp"
+#include "core/utf8.hpp"
+#include "patches/manifest.hpp"
+#include "patches/patch_status.hpp"
+
+namespace frostmarch {
+namespace {
+
+std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(status)) return 0;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+// The folder as text, with U+FFFD for every byte that is not part of well-formed UTF-8.
+std::string folder_text(const std::filesystem::path& folder) {
+  const auto native = folder.u8string();
+  std::string_view bytes(reinterpret_cast<const char*>(native.data()), native.size());
+  std::string text;
+  while (!bytes.empty()) {
+    const std::size_t length = utf8_sequence_length(bytes);
+    text += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(0, length);
+    bytes.remove_prefix(std::max<std::size_t>(length, 1));
+  }
+  return text;
+}
+
+// sizeBytes of the client descriptor; 0 on any failure on the way.
+std::uint64_t expected_archive_size(const LauncherConfig& config, const std::string& descriptor_key) {
+  auto descriptor = fetch_json_object(config.cdnBaseUrl, descriptor_key);
+  if (!descriptor) return 0;
+  auto size = descriptor->optional_u64("sizeBytes");
+  if (!size || !size->has_value()) return 0;
+  return **size;
+}
+
+nlohmann::json partial_client_download(const std::filesystem::path& game_folder, const LauncherConfig& config) {
+  const nlohmann::json none = {{"has_partial_client_download", false}};
+  const auto archive_length = file_length(client_archive_path(game_folder));
+  if (!archive_length) return none;
+
+  const DownloadKind kind = read_download_kind(game_folder);
+  const std::uint64_t total = expected_archive_size(
+      config, kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey);
+  const std::uint64_t bytes = *archive_length;
+  if (total != 0 && bytes >= total) return none;  // complete: the next download command unpacks it
+  return {{"has_partial_client_download", true},
+          {"partial_download_bytes", bytes},
+          {"partial_download_total", total},
+          {"partial_download_type", marker_text(kind)}};
+}
+
+}  // namespace
+
+Result<nlohmann::json> get_app_info(const Platform& platform) {
+  auto game_folder = locate_game_folder(platform);
+  if (!game_folder) return std::move(game_folder).take_error();
+  const std::filesystem::path& folder = *game_folder;
+
+  const Manifest manifest = load_manifest(folder);
+  const bool installed = is_wow_installed(folder);
+  const LauncherConfig config = load_launcher_config(platform);
+
+  nlohmann::json partial = {{"has_partial_client_download", false}};
+  PatchStatus patches;
+  if (installed) {
+    patches = check_patch_status(folder, config);
+  } else {
+    partial = partial_client_download(folder, config);
+  }
+  return nlohmann::json{
+      {"bug_report_url", config.bugReportUrl},
+      {"client_version", manifest.version},
+      {"game_root", folder_text(folder)},
+      {"launcher_version", build::kLauncherVersion},
+      {"partial_client_download", std::move(partial)},
+      {"patch_latest_version", patches.latest_version ? nlohmann::json(*patches.latest_version) : nlohmann::json(nullptr)},
+      {"patch_update_available", patches.update_available},
+      {"realmlist", config.realmlist},
+      {"website_url", config.websiteUrl},
+      {"wow_installed", installed},
+  };
+}
+
+std::vector<CommandSpec> app_info_commands() {
+  return {{"get_app_info", {}, [](const CommandContext& context, const CommandArgs&) { return get_app_info(context.platform); }}};
+}
+
+}  // namespace frostmarch

@@ -1,0 +1,21 @@
+#pragma once
+// The page's one view of the launcher's state: game folder, installation, patches, a partial
+// client download, and the addresses the page shows.
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command.hpp"
+#include "core/result.hpp"
+#include "platform/platform.hpp"
+
+namespace frostmarch {
+
+// The ten-member report (nlohmann objects keep their keys in byte order, as the page expects);
+// fails only when the game folder cannot be located.
+Result<nlohmann::json> get_app_info(const Platform& platform);
+
+// get_app_info as a command.
+std::vector<CommandSpec> app_info_commands();
+
+}  // namespace frostmarch

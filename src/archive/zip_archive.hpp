@@ -1,0 +1,74 @@
+#pragma once
+// A ZIP archive read from its central directory (PKWARE application note, ZIP64 included).
+// Entries are streamed from the file one at a time; neither an entry nor the archive is ever held
+// in memory as a whole. Methods: stored, Deflate, bzip2, Zstandard. No passwords, one disk only.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/binary_file.hpp"
+#include "core/result.hpp"
+
+namespace frostmarch::zip {
+
+struct Entry {
+  std::string name;  // decoded to UTF-8
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc32 = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_header_offset = 0;
+
+  // Its name ends with a separator ("/" or a backslash).
+  bool is_folder() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+  bool is_encrypted() const { return flags & 0x0001; }
+};
+
+class Decoder;
+
+// The decompressed data of one entry, checked against its CRC-32 as it is read: the read that
+// reaches the end fails with "Invalid checksum" when the data does not match.
+class EntryReader {
+ public:
+  EntryReader(EntryReader&&) noexcept;
+  EntryReader& operator=(EntryReader&&) noexcept;
+  ~EntryReader();
+
+  // Up to buffer.size() bytes; 0 at the end of the entry.
+  Result<std::size_t> read(std::span<char> buffer);
+
+ private:
+  friend class Archive;
+  EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc);
+  std::unique_ptr<Decoder> decoder_;
+  std::uint32_t expected_crc_;
+  std::uint32_t crc_ = 0;
+  bool finished_ = false;
+};
+
+class Archive {
+ public:
+  // Opens the file and reads its central directory.
+  static Result<Archive> open(const std::filesystem::path& path);
+
+  std::size_t size() const { return entries_.size(); }
+  const Entry& entry(std::size_t index) const { return entries_[index]; }
+
+  // The entry's data. Refuses encrypted entries and unknown methods, and checks the local header.
+  // One reader at a time: opening another one ends the previous one's use of the file.
+  Result<EntryReader> open_entry(std::size_t index);
+
+ private:
+  Archive(std::shared_ptr<InputFile> file, std::uint64_t file_size, std::vector<Entry> entries)
+      : file_(std::move(file)), file_size_(file_size), entries_(std::move(entries)) {}
+
+  std::shared_ptr<InputFile> file_;
+  std::uint64_t file_size_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace frostmarch::zip

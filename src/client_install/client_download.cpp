@@ -1,0 +1,167 @@
+#include "client_install/client_download.hpp"
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/binary_file.hpp"
+#include "client_install/client_archive.hpp"
+#include "client_install/client_manifest.hpp"
+#include "core/sha256.hpp"
+#include "net/transfer.hpp"
+#include "config/game_folder.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr const char* kAlreadyInstalled = "WoW is already installed. Use Update to get patches.";
+constexpr const char* kAlreadyRunning = "A client download is already running. Wait for it to finish or pause it first.";
+
+std::uint64_t size_or_zero(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The archive's digest, computed as its bytes reach the disk so that a finished download needs
+// no second full read. Gives up (and leaves the work to verification) if the bytes ever arrive
+// out of order.
+class ArchiveDigest {
+ public:
+  // Feeds the first `length` bytes already on disk.
+  void prime(const std::filesystem::path& path, std::uint64_t length) {
+    if (length == 0) return;
+    auto file = InputFile::open(path);
+    if (!file) return give_up();
+    std::vector<char> buffer(64 * 1024);
+    while (hashed_ < length) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - hashed_));
+      auto n = file->read(std::span(buffer.data(), want));
+      if (!n || *n == 0) return give_up();
+      hasher_.update(std::span(buffer.data(), *n));
+      hashed_ += *n;
+    }
+  }
+
+  void on_write(std::uint64_t offset, std::span<const char> bytes) {
+    if (offset == 0) {
+      hasher_ = Sha256();
+      hashed_ = 0;
+      valid_ = true;
+    }
+    if (!valid_ || offset != hashed_) return give_up();
+    hasher_.update(bytes);
+    hashed_ += bytes.size();
+  }
+
+  // The digest when exactly `size` bytes were seen in order.
+  std::optional<std::string> finish(std::uint64_t size) {
+    if (!valid_ || hashed_ != size) return std::nullopt;
+    return hasher_.finish_hex();
+  }
+
+ private:
+  void give_up() { valid_ = false; }
+  Sha256 hasher_;
+  std::uint64_t hashed_ = 0;
+  bool valid_ = true;
+};
+
+Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job) {
+  const auto archive = client_archive_path(job.game_folder);
+  ArchiveDigest digest;
+  if (job.sha256) digest.prime(archive, size_or_zero(archive));
+  DownloadOptions options;
+  options.pause_flag = job.state->pause_flag;
+  options.expected_size = job.size;
+  options.observer = [events = job.events](std::uint64_t bytes, std::uint64_t total) {
+    (void)emit_event(*events, "client-download-progress", {{"bytesDownloaded", bytes}, {"totalBytes", total}});
+  };
+  if (job.sha256) options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) { digest.on_write(offset, bytes); };
+  auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
+  if (!size) return std::move(size).take_error();
+  return job.sha256 ? digest.finish(*size) : std::nullopt;
+}
+
+void finish_worker(const ClientDownloadJob& job, const Status& outcome) {
+  job.state->client_download_running.store(false);
+  (void)emit_event(*job.events, "download-full-client-done", done_payload(outcome));
+}
+
+}  // namespace
+
+Status run_client_download(const ClientDownloadJob& job) {
+  const auto archive = client_archive_path(job.game_folder);
+  std::error_code error;
+  std::filesystem::create_directories(client_download_folder(job.game_folder), error);
+  if (error) return make_error(error.message());
+
+  std::optional<std::string> known_digest;
+  const bool complete = job.size && size_or_zero(archive) >= *job.size;
+  if (!complete) {
+    auto transferred = transfer_archive(job);
+    if (!transferred) return std::move(transferred).take_error();
+    known_digest = std::move(transferred).value();
+  }
+  if (job.sha256) {
+    if (auto verified = verify_client_archive(job.game_folder, *job.sha256, known_digest); !verified) return verified;
+  }
+  if (auto extracted = extract_client_archive(job.game_folder, *job.events); !extracted) return extracted;
+
+  std::filesystem::remove(archive, error);
+  std::filesystem::remove(client_marker_path(job.game_folder), error);
+  return job.prepare_client(*job.platform, job.game_folder);
+}
+
+Result<nlohmann::json> start_client_download(const CommandContext& context, DownloadKind kind,
+                                             ClientPreparation prepare_client) {
+  auto game_folder = locate_game_folder(context.platform);
+  if (!game_folder) return std::move(game_folder).take_error();
+  if (is_wow_installed(*game_folder)) return make_error(kAlreadyInstalled);
+
+  // Two workers on one archive would corrupt it: one download at a time.
+  bool idle = false;
+  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) return make_error(kAlreadyRunning);
+  auto refuse = [&](Error error) -> Result<nlohmann::json> {
+    context.state->client_download_running.store(false);
+    return error;
+  };
+
+  context.state->pause_flag->store(false);
+  std::error_code error;
+  std::filesystem::create_directories(client_download_folder(*game_folder), error);
+  if (error) return refuse(make_error(error.message()));
+
+  // Partial bytes of the other kind's archive must not be continued with this kind's object.
+  const auto archive = client_archive_path(*game_folder);
+  if (std::filesystem::exists(archive, error) && read_download_kind(*game_folder) != kind) {
+    std::filesystem::remove(archive, error);
+    if (error) return refuse(make_error(error.message()));
+  }
+  write_download_kind(*game_folder, kind);
+
+  LauncherConfig config = load_launcher_config(context.platform);
+  const std::string& key = kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey;
+  auto manifest = fetch_json_document<ClientManifest>(config.cdnBaseUrl, key);
+  if (!manifest) {
+    if (manifest.error().find("404") != std::string::npos) {
+      return refuse(make_error("Client manifest not found (404). Add " + join_cdn_url(config.cdnBaseUrl, key) +
+                               " to your CDN (see MINIO_SETUP.md). Error: " + manifest.error()));
+    }
+    return refuse(std::move(manifest).take_error());
+  }
+
+  std::string archive_key = manifest->file;
+  archive_key.erase(0, archive_key.find_first_not_of('/'));
+  ClientDownloadJob job{std::move(config), *game_folder, std::move(archive_key), manifest->sha256,
+                        manifest->sizeBytes, context.events, context.state, &context.platform,
+                        std::move(prepare_client)};
+  try {
+    std::thread([job = std::move(job)] { finish_worker(job, run_client_download(job)); }).detach();
+  } catch (const std::system_error& failure) {
+    return refuse(make_error(std::string("The download could not be started: ") + failure.what()));
+  }
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace frostmarch

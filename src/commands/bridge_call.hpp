@@ -1,0 +1,25 @@
+#pragma once
+// One page call as both shells receive it: the JSON text {"cmd": name, "args": {...}}, run through
+// the dispatcher, and the reply that settles the page's promise.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace frostmarch {
+
+struct BridgeReply {
+  bool ok = false;
+  nlohmann::json value;  // when ok: resolves the promise
+  std::string error;     // otherwise: the text the promise rejects with
+
+  // {"ok": true, "value": …} or {"ok": false, "error": "…"}
+  nlohmann::json to_json() const;
+};
+
+BridgeReply run_bridge_call(const Dispatcher& dispatcher, const CommandContext& context, std::string_view call_text);
+
+}  // namespace frostmarch

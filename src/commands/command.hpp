@@ -1,0 +1,36 @@
+#pragma once
+// What a command handler receives and returns. The dispatcher, the shells and the CLI share these.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/app_state.hpp"
+#include "commands/event_sink.hpp"
+#include "core/result.hpp"
+#include "platform/platform.hpp"
+
+namespace frostmarch {
+
+// Supplied by the shell to every call: the OS layer, the event channel and the managed state.
+struct CommandContext {
+  Platform& platform;
+  std::shared_ptr<EventSink> events;
+  std::shared_ptr<AppState> state;
+};
+
+// The string arguments a command declares, taken out of the call's argument object by key.
+using CommandArgs = std::map<std::string, std::string, std::less<>>;
+
+using CommandHandler = std::function<Result<nlohmann::json>(const CommandContext&, const CommandArgs&)>;
+
+struct CommandSpec {
+  std::string name;
+  std::vector<std::string> string_args;  // every declared argument is a JSON string
+  CommandHandler handler;
+};
+
+}  // namespace frostmarch

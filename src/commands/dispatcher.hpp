@@ -1,0 +1,31 @@
+#pragma once
+// The single handler of page calls: matches the command name exactly, takes the declared string
+// arguments, runs the handler on the calling thread and turns its outcome into the reply.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command.hpp"
+
+namespace frostmarch {
+
+struct DispatchReply {
+  enum class Kind { NotHandled, ArgumentError, Value, Failure };
+  Kind kind = Kind::NotHandled;
+  nlohmann::json value;  // Kind::Value
+  std::string error;     // Kind::ArgumentError, Kind::Failure, Kind::NotHandled (the shell's text)
+};
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(std::vector<CommandSpec> table);
+  DispatchReply dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
+  const std::vector<CommandSpec>& table() const { return table_; }
+
+ private:
+  std::vector<CommandSpec> table_;
+};
+
+}  // namespace frostmarch

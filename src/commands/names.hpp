@@ -1,0 +1,33 @@
+#pragma once
+// The names the page and the native side share: every command the page may call and every event
+// the native side sends. Code names them through these constants, never by spelling them out.
+#include <string_view>
+
+namespace frostmarch::names {
+
+namespace command {
+inline constexpr std::string_view kIsLauncherDev = "is_launcher_dev";
+inline constexpr std::string_view kPauseClientDownload = "pause_client_download";
+inline constexpr std::string_view kOpenBrowserUrl = "open_browser_url";
+inline constexpr std::string_view kGetAppInfo = "get_app_info";
+inline constexpr std::string_view kLaunchWow = "launch_wow";
+inline constexpr std::string_view kGetConfigWtfStatus = "get_config_wtf_status";
+inline constexpr std::string_view kGetDisplayModes = "get_display_modes";
+inline constexpr std::string_view kApplyGameSettings = "apply_game_settings";
+inline constexpr std::string_view kDownloadFullClient = "download_full_client";
+inline constexpr std::string_view kDownloadTestClient = "download_test_client";
+inline constexpr std::string_view kInstallPatches = "install_patches";
+inline constexpr std::string_view kCheckLauncherUpdate = "check_launcher_update";
+inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_update";
+inline constexpr std::string_view kGetNews = "get_news";
+}  // namespace command
+
+namespace event {
+inline constexpr std::string_view kClientDownloadProgress = "client-download-progress";
+inline constexpr std::string_view kClientExtractProgress = "client-extract-progress";
+inline constexpr std::string_view kDownloadFullClientDone = "download-full-client-done";
+inline constexpr std::string_view kPatchProgress = "patch-progress";
+inline constexpr std::string_view kPatchInstallDone = "patch-install-done";
+}  // namespace event
+
+}  // namespace frostmarch::names

@@ -1,0 +1,255 @@
+// libcurl behind the launcher's HTTP seam. One easy handle runs inside its own multi handle so
+// that the body can be pulled read by read: the write callback fills the caller's buffer and
+// pauses the transfer when it is full, so curl never buffers more than one network chunk for us.
+#include "net/http_client.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+
+namespace frostmarch {
+namespace {
+
+constexpr long kDocumentTimeoutSeconds = 30;
+constexpr long kDownloadStallSeconds = 60;
+constexpr int kPollMilliseconds = 1000;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string failure_for_url(std::string_view what, std::string_view url) {
+  std::string text(what);
+  text += " for url (";
+  text += url;
+  text += ')';
+  return text;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct HttpResponse::Transfer {
+  std::string url;
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  curl_slist* no_headers = nullptr;
+
+  // The caller's buffer during a read.
+  char* target = nullptr;
+  std::size_t target_capacity = 0;
+  std::size_t filled = 0;
+  // Bytes of a network chunk larger than the whole read buffer, handed out by the next reads.
+  std::vector<char> overflow;
+  std::size_t overflow_pos = 0;
+
+  bool paused = false;
+  bool head_complete = false;
+  bool location_seen = false;
+  bool finished = false;
+  CURLcode outcome = CURLE_OK;
+
+  ~Transfer() {
+    if (multi && easy) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    if (no_headers) curl_slist_free_all(no_headers);
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+    auto& self = *static_cast<Transfer*>(self_ptr);
+    const std::size_t length = size * count;
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+      self.location_seen = false;
+    } else if (starts_with_ignoring_case(line, "location:")) {
+      self.location_seen = true;
+    } else if (line == "\r\n" || line == "\n") {
+      long status = 0;
+      curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+      const bool interim = status / 100 == 1;
+      const bool followed_redirect = status / 100 == 3 && self.location_seen;
+      if (!interim && !followed_redirect) self.head_complete = true;
+    }
+    return length;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+    auto& self = *static_cast<Transfer*>(self_ptr);
+    const std::size_t length = size * count;
+    self.head_complete = true;
+    if (length == 0) return 0;
+    const std::size_t room = self.target_capacity - self.filled;
+    if (length <= room) {
+      std::memcpy(self.target + self.filled, data, length);
+      self.filled += length;
+      return length;
+    }
+    if (self.filled > 0 || self.target_capacity == 0) {
+      // curl hands the same chunk again after the pause is lifted.
+      self.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    std::memcpy(self.target, data, room);
+    self.filled = room;
+    self.overflow.assign(data + room, data + length);
+    self.overflow_pos = 0;
+    return length;
+  }
+
+  void collect_outcome() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        finished = true;
+        outcome = message->data.result;
+      }
+    }
+  }
+
+  // Runs curl until `ready` holds or the transfer ends.
+  template <class Ready>
+  void pump(Ready ready) {
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        finished = true;
+        outcome = CURLE_FAILED_INIT;
+      }
+      collect_outcome();
+      if (ready() || finished) return;
+      curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+  }
+};
+
+HttpResponse::HttpResponse(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+HttpResponse::~HttpResponse() = default;
+
+long HttpResponse::status() const {
+  long status = 0;
+  curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+std::optional<std::uint64_t> HttpResponse::content_length() const {
+  curl_off_t length = -1;
+  curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(length);
+}
+
+Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
+  Transfer& t = *transfer_;
+  if (buffer.empty()) return std::size_t{0};
+  if (t.overflow_pos < t.overflow.size()) {
+    const std::size_t n = std::min(buffer.size(), t.overflow.size() - t.overflow_pos);
+    std::memcpy(buffer.data(), t.overflow.data() + t.overflow_pos, n);
+    t.overflow_pos += n;
+    return n;
+  }
+  t.target = buffer.data();
+  t.target_capacity = buffer.size();
+  t.filled = 0;
+  if (t.paused) {
+    t.paused = false;
+    // May deliver the held chunk into the buffer right away.
+    curl_easy_pause(t.easy, CURLPAUSE_CONT);
+  }
+  std::size_t seen = t.filled;
+  bool grew = false;
+  t.pump([&] {
+    grew = t.filled > seen;
+    seen = t.filled;
+    // Hand out what has arrived rather than wait for a full buffer.
+    return t.filled == t.target_capacity || t.paused || (t.filled > 0 && !grew);
+  });
+  const std::size_t n = t.filled;
+  t.target = nullptr;
+  t.target_capacity = 0;
+  if (n > 0) return n;
+  if (t.finished && t.outcome != CURLE_OK) {
+    return make_error(failure_for_url("request or response body error", t.url));
+  }
+  return std::size_t{0};
+}
+
+Result<std::string> HttpResponse::read_text() {
+  std::string text;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    auto n = read(buffer);
+    if (!n) return std::move(n).take_error();
+    if (*n == 0) return text;
+    text.append(buffer.data(), *n);
+  }
+}
+
+Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url,
+                                                      std::optional<std::uint64_t> range_start) const {
+  init_curl_once();
+  auto transfer = std::make_unique<HttpResponse::Transfer>();
+  HttpResponse::Transfer& t = *transfer;
+  t.url = url;
+  t.easy = curl_easy_init();
+  t.multi = curl_multi_init();
+  if (!t.easy || !t.multi) return make_error(failure_for_url("builder error", url));
+
+  CURL* easy = t.easy;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file && *ca_file) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file);
+  }
+  // Network chunks as large as the launcher's reads.
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+  if (timeouts_ == HttpTimeouts::Document) {
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, kDocumentTimeoutSeconds);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kDownloadStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kDownloadStallSeconds);
+  }
+  // No headers of the launcher's own: drop curl's "Accept: */*".
+  t.no_headers = curl_slist_append(nullptr, "Accept:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.no_headers);
+  std::string range;
+  if (range_start) {
+    range = std::to_string(*range_start) + "-";
+    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Transfer::on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Transfer::on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return make_error(failure_for_url("builder error", url));
+
+  t.pump([&] { return t.head_complete; });
+  if (!t.head_complete) {
+    if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return make_error(failure_for_url("error following redirect", url));
+    return make_error(failure_for_url("error sending request", url));
+  }
+  return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(transfer)));
+}
+
+}  // namespace frostmarch

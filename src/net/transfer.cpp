@@ -1,0 +1,151 @@
+#include "net/transfer.hpp"
+
+#include <array>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/binary_file.hpp"
+#include "net/http_client.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr int kAttempts = 6;
+constexpr auto kWaitBeforeRepeat = std::chrono::seconds(2);
+constexpr std::size_t kReadBufferBytes = 65536;
+constexpr const char* kPaused = "Paused by user";
+
+// Lower-cases the text as far as it matters for ASCII words: ASCII letters, and the two
+// characters whose full lower-case form contains ASCII (KELVIN SIGN and I WITH DOT ABOVE).
+std::string lower_for_matching(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 'A' && c <= 'Z') {
+      lower += static_cast<char>(c - 'A' + 'a');
+    } else if (text.substr(i, 3) == "\xE2\x84\xAA") {  // U+212A -> k
+      lower += 'k';
+      i += 2;
+    } else if (text.substr(i, 2) == "\xC4\xB0") {  // U+0130 -> i + U+0307
+      lower += "i\xCC\x87";
+      i += 1;
+    } else {
+      lower += c;
+    }
+  }
+  return lower;
+}
+
+bool is_paused(const DownloadOptions& options) {
+  return options.pause_flag && options.pause_flag->load(std::memory_order_relaxed);
+}
+
+std::uint64_t size_on_disk(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+}  // namespace
+
+std::string join_cdn_url(std::string_view base, std::string_view key) {
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  while (!key.empty() && key.front() == '/') key.remove_prefix(1);
+  std::string url(base);
+  url += '/';
+  url += key;
+  return url;
+}
+
+bool is_transient_transfer_error(std::string_view text) {
+  static constexpr std::array<std::string_view, 13> kWords = {
+      "connection", "timed out", "timeout",    "reset",      "refused",
+      "network",    "broken pipe", "eof",      "connection aborted", "body error",
+      "request or response body", "error sending request", "sending request for url"};
+  const std::string lower = lower_for_matching(text);
+  for (std::string_view word : kWords) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+Result<std::string> fetch_document_text(const std::string& url) {
+  auto response = HttpClient(HttpTimeouts::Document).get(url);
+  if (!response) return std::move(response).take_error();
+  if (!(*response)->is_success()) return make_error(http_status_text((*response)->status(), url));
+  return (*response)->read_text();
+}
+
+Result<json::Object> fetch_json_object(std::string_view base, std::string_view key) {
+  auto text = fetch_document_text(join_cdn_url(base, key));
+  if (!text) return std::move(text).take_error();
+  return json::parse_object(*text);
+}
+
+Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,
+                                         const std::filesystem::path& dest, const DownloadOptions& options) {
+  const std::string url = join_cdn_url(base, key);
+  if (dest.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(dest.parent_path(), error);
+    if (error) return make_error(error.message());
+  }
+  std::uint64_t on_disk = size_on_disk(dest);
+  const HttpClient client(HttpTimeouts::Download);
+  std::vector<char> buffer(kReadBufferBytes);
+
+  for (int attempt = 1;; ++attempt) {
+    if (is_paused(options)) return make_error(kPaused);
+    std::string failure;
+    auto response = client.get(url, on_disk > 0 ? std::optional(on_disk) : std::nullopt);
+    if (!response) {
+      failure = response.error();
+    } else if (!(*response)->is_success()) {
+      failure = http_status_text((*response)->status(), url);
+    } else {
+      HttpResponse& body = **response;
+      // A server that ignores Range sends the whole object: start the file again from zero.
+      if (on_disk > 0 && body.status() == 200) on_disk = 0;
+      std::uint64_t total = 0;
+      if (options.expected_size && *options.expected_size != 0) {
+        total = *options.expected_size;
+      } else {
+        total = body.content_length().value_or(0) + (body.status() == 206 ? on_disk : 0);
+      }
+      auto file = on_disk > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
+      if (!file) return std::move(file).take_error();
+      if (options.observer && on_disk > 0 && total > 0) options.observer(on_disk, total);
+
+      std::uint64_t written = 0;
+      for (;;) {
+        if (is_paused(options)) {
+          (void)file->close();
+          return make_error(kPaused);
+        }
+        auto n = body.read(buffer);
+        if (!n) {
+          failure = n.error();
+          (void)file->close();
+          on_disk += written;
+          break;
+        }
+        if (*n == 0) {
+          if (auto closed = file->close(); !closed) return std::move(closed).take_error();
+          return on_disk + written;
+        }
+        const std::span<const char> block(buffer.data(), *n);
+        if (auto status = file->write(block); !status) return std::move(status).take_error();
+        if (options.on_write) options.on_write(on_disk + written, block);
+        written += *n;
+        if (options.observer) options.observer(on_disk + written, total);
+      }
+    }
+    if (attempt == kAttempts || !is_transient_transfer_error(failure)) return make_error(failure);
+    std::this_thread::sleep_for(kWaitBeforeRepeat);
+  }
+}
+
+}  // namespace frostmarch
