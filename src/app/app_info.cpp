@@ -47,20 +47,31 @@ std::uint64_t expected_archive_size(const LauncherConfig& config, const std::str
   return **size;
 }
 
-nlohmann::json partial_client_download(const std::filesystem::path& game_folder, const LauncherConfig& config) {
-  const nlohmann::json none = {{"has_partial_client_download", false}};
+struct ClientDownloadState {
+  nlohmann::json partial = {{"has_partial_client_download", false}};
+  // The archive is complete, or unpacking had already placed files, when the install stopped.
+  bool install_interrupted = false;
+};
+
+ClientDownloadState client_download_state(const std::filesystem::path& game_folder, const LauncherConfig& config) {
+  ClientDownloadState state;
+  state.install_interrupted = client_install_unfinished(game_folder) && find_wow_exe(game_folder).has_value();
   const auto archive_length = file_length(client_archive_path(game_folder));
-  if (!archive_length) return none;
+  if (!archive_length) return state;
 
   const DownloadKind kind = read_download_kind(game_folder);
   const std::uint64_t total = expected_archive_size(
       config, kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey);
   const std::uint64_t bytes = *archive_length;
-  if (total != 0 && bytes >= total) return none;  // complete: the next download command unpacks it
-  return {{"has_partial_client_download", true},
-          {"partial_download_bytes", bytes},
-          {"partial_download_total", total},
-          {"partial_download_type", marker_text(kind)}};
+  if (total != 0 && bytes >= total) {  // complete: the next download command verifies and unpacks it
+    state.install_interrupted = state.install_interrupted || client_install_unfinished(game_folder);
+    return state;
+  }
+  state.partial = {{"has_partial_client_download", true},
+                   {"partial_download_bytes", bytes},
+                   {"partial_download_total", total},
+                   {"partial_download_type", marker_text(kind)}};
+  return state;
 }
 
 }  // namespace
@@ -74,19 +85,20 @@ Result<nlohmann::json> get_app_info(const Platform& platform) {
   const bool installed = is_wow_installed(folder);
   const LauncherConfig config = load_launcher_config(platform);
 
-  nlohmann::json partial = {{"has_partial_client_download", false}};
+  ClientDownloadState download;
   PatchStatus patches;
   if (installed) {
     patches = check_patch_status(folder, config);
   } else {
-    partial = partial_client_download(folder, config);
+    download = client_download_state(folder, config);
   }
   return nlohmann::json{
       {"bug_report_url", config.bugReportUrl},
+      {"client_install_interrupted", download.install_interrupted},
       {"client_version", manifest.version},
       {"game_root", folder_text(folder)},
       {"launcher_version", build::kLauncherVersion},
-      {"partial_client_download", std::move(partial)},
+      {"partial_client_download", std::move(download.partial)},
       {"patch_latest_version", patches.latest_version ? nlohmann::json(*patches.latest_version) : nlohmann::json(nullptr)},
       {"patch_update_available", patches.update_available},
       {"realmlist", config.realmlist},

@@ -11,7 +11,8 @@
 
 namespace frostmarch {
 
-// The ten-member report (nlohmann objects keep their keys in byte order, as the page expects);
+// The eleven-member report (nlohmann objects keep their keys in byte order, as the page expects);
+// `client_install_interrupted` tells the page that an installation stopped part-way and can be finished.
 // fails only when the game folder cannot be located.
 Result<nlohmann::json> get_app_info(const Platform& platform);
 

@@ -1,5 +1,7 @@
 #include "client_install/client_archive.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -27,15 +29,84 @@ void send_progress(EventSink& events, std::size_t current, std::size_t total) {
                    {{"currentEntry", current}, {"phase", "unpacking"}, {"totalEntries", total}});
 }
 
-Status copy_entry(zip::EntryReader& reader, const std::filesystem::path& target, std::vector<char>& buffer) {
-  auto file = OutputFile::create(target);
-  if (!file) return std::move(file).take_error();
+// Why unpacking stopped: the archive's bytes are bad (fetching it again helps), the archive needs
+// something this reader lacks (fetching it again does not), or the disk refused a write.
+enum class Fault { DamagedArchive, UnsupportedArchive, Disk };
+
+struct UnpackFailure {
+  Fault fault;
+  std::string text;
+};
+
+Fault fault_of_reader_error(const std::string& text) {
+  return text.starts_with("unsupported Zip archive: ") ? Fault::UnsupportedArchive : Fault::DamagedArchive;
+}
+
+// The player sees what went wrong and what to do next. A damaged archive is removed, so the next
+// download fetches a fresh copy instead of failing on the same bytes for ever.
+Error explain(const UnpackFailure& failure, const std::string& entry_name, const std::filesystem::path& game_folder) {
+  std::string text = failure.text;
+  if (!entry_name.empty()) text += " (unpacking " + entry_name + ")";
+  switch (failure.fault) {
+    case Fault::DamagedArchive: {
+      std::error_code ignored;
+      std::filesystem::remove(client_archive_path(game_folder), ignored);
+      return make_error(text + ". The downloaded client archive is damaged and has been removed; start the download "
+                               "again to fetch a fresh copy.");
+    }
+    case Fault::UnsupportedArchive:
+      return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.");
+    case Fault::Disk:
+      return make_error(text + ". No file was left half-written. Free some disk space if the disk is full, then start "
+                               "the download again to finish the installation.");
+  }
+  return make_error(text);
+}
+
+// Beside the target, in the same folder, so that the rename into place cannot cross file systems.
+std::filesystem::path unpacking_name(const std::filesystem::path& target) {
+  return target.parent_path() / (target.filename().string() + ".frostmarch-unpacking");
+}
+
+// Writes the entry under a temporary name and renames it into place once all of it is there and
+// its CRC-32 matched: a file under its real name is always complete. The temporary file goes on failure.
+std::optional<UnpackFailure> unpack_file(zip::EntryReader& reader, const std::filesystem::path& target,
+                                         std::vector<char>& buffer) {
+  const auto temporary = unpacking_name(target);
+  auto fail = [&](Fault fault, std::string text) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return UnpackFailure{fault, std::move(text)};
+  };
+  auto file = OutputFile::create(temporary);
+  if (!file) return fail(Fault::Disk, file.error());
   for (;;) {
     auto n = reader.read(buffer);
-    if (!n) return std::move(n).take_error();
-    if (*n == 0) return file->close();
-    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return written;
+    if (!n) return fail(Fault::DamagedArchive, n.error());
+    if (*n == 0) break;
+    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Fault::Disk, written.error());
   }
+  if (auto closed = file->close(); !closed) return fail(Fault::Disk, closed.error());
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) return fail(Fault::Disk, error.message());
+  return std::nullopt;
+}
+
+bool is_wow_exe_entry(const std::filesystem::path& relative) {
+  return !relative.empty() && ascii_lower(relative.begin()->string()) == "wow.exe";
+}
+
+// Central-directory order, except that Wow.exe comes last: the game counts as installed when
+// Wow.exe is there, so it must not be there before every other entry is.
+std::vector<std::size_t> unpack_order(const zip::Archive& archive) {
+  std::vector<std::size_t> order(archive.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
+    const auto relative = entry_relative_path(archive.entry(i).name);
+    return !relative || !is_wow_exe_entry(*relative);
+  });
+  return order;
 }
 
 }  // namespace
@@ -60,15 +131,22 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
 
 Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events) {
   auto archive = zip::Archive::open(client_archive_path(game_folder));
-  if (!archive) return std::move(archive).take_error();
+  if (!archive) {
+    const std::string& text = archive.error();
+    if (!text.starts_with("invalid Zip archive: ") && !text.starts_with("unsupported Zip archive: ")) {
+      return std::move(archive).take_error();  // the file itself could not be read
+    }
+    return explain({fault_of_reader_error(text), text}, "", game_folder);
+  }
   const std::size_t total = archive->size();
   send_progress(events, 0, total);
   std::vector<char> buffer(kCopyBufferBytes);
 
-  for (std::size_t i = 0; i < total; ++i) {
-    auto reader = archive->open_entry(i);
-    if (!reader) return std::move(reader).take_error();
+  std::size_t done = 0;
+  for (const std::size_t i : unpack_order(*archive)) {
     const zip::Entry& entry = archive->entry(i);
+    auto reader = archive->open_entry(i);
+    if (!reader) return explain({fault_of_reader_error(reader.error()), reader.error()}, entry.name, game_folder);
     if (auto relative = entry_relative_path(entry.name)) {
       const auto target = game_folder / *relative;
       std::error_code ignored;
@@ -80,10 +158,10 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
           return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
         }
         std::filesystem::create_directories(target.parent_path(), ignored);
-        if (auto copied = copy_entry(reader.value(), target, buffer); !copied) return copied;
+        if (auto failure = unpack_file(reader.value(), target, buffer)) return explain(*failure, entry.name, game_folder);
       }
     }
-    send_progress(events, i + 1, total);
+    send_progress(events, ++done, total);
   }
   return {};
 }

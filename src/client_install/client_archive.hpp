@@ -15,9 +15,11 @@ namespace frostmarch {
 Status verify_client_archive(const std::filesystem::path& game_folder, const std::string& expected,
                              const std::optional<std::string>& known_digest = std::nullopt);
 
-// Unpacks every entry in central-directory order, sending "client-extract-progress" before the
-// first entry and after each one. Entries whose names leave the game folder are skipped; every
-// entry is written as a plain file or folder.
+// Unpacks every entry in central-directory order, Wow.exe last, sending "client-extract-progress"
+// before the first entry and after each one. Each file is written under a temporary name and
+// renamed into place when complete, so a file under its real name is never half-written. Entries
+// whose names leave the game folder are skipped. A failure says what to do next; when the archive's
+// bytes are damaged, the archive is removed so that the next download fetches it again.
 Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events);
 
 }  // namespace frostmarch

@@ -108,8 +108,10 @@ Status run_client_download(const ClientDownloadJob& job) {
   }
   if (auto extracted = extract_client_archive(job.game_folder, *job.events); !extracted) return extracted;
 
-  std::filesystem::remove(archive, error);
+  // The marker goes first: once it is gone the client counts as installed, and a left-over
+  // archive is ignored, while an archive gone with the marker still there would be fetched again.
   std::filesystem::remove(client_marker_path(job.game_folder), error);
+  std::filesystem::remove(archive, error);
   return job.prepare_client(*job.platform, job.game_folder);
 }
 

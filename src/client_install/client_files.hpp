@@ -3,19 +3,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "config/game_folder.hpp"
+
 namespace frostmarch {
 
 enum class DownloadKind { Full, Test };
-
-inline std::filesystem::path client_download_folder(const std::filesystem::path& game_folder) {
-  return game_folder / "Cache" / "WL";
-}
-inline std::filesystem::path client_archive_path(const std::filesystem::path& game_folder) {
-  return client_download_folder(game_folder) / "client.zip";
-}
-inline std::filesystem::path client_marker_path(const std::filesystem::path& game_folder) {
-  return client_download_folder(game_folder) / "client.zip.manifest";
-}
 
 // "full" or "test": the marker's exact content.
 std::string_view marker_text(DownloadKind kind);

@@ -41,6 +41,14 @@ std::optional<std::filesystem::path> find_wow_exe(const std::filesystem::path& g
   return found;
 }
 
-bool is_wow_installed(const std::filesystem::path& game_folder) { return find_wow_exe(game_folder).has_value(); }
+bool client_install_unfinished(const std::filesystem::path& game_folder) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(client_marker_path(game_folder), error).type();
+  return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
+bool is_wow_installed(const std::filesystem::path& game_folder) {
+  return find_wow_exe(game_folder).has_value() && !client_install_unfinished(game_folder);
+}
 
 }  // namespace frostmarch

@@ -1,6 +1,6 @@
 #pragma once
 // The game folder is the folder of the launcher's executable; the game counts as installed when
-// it holds Wow.exe.
+// it holds Wow.exe and no client installation into it is unfinished.
 #include <filesystem>
 #include <optional>
 
@@ -17,6 +17,24 @@ Result<std::filesystem::path> locate_game_folder(const Platform& platform);
 // and an entry whose target cannot be read does not count. Any kind of entry counts (even a folder).
 std::optional<std::filesystem::path> find_wow_exe(const std::filesystem::path& game_folder);
 
+// Cache/WL, where the client archive is downloaded, and its two files: the archive and the
+// download-kind marker. The marker is written when a client download starts and removed only once
+// the last entry of the archive is in place.
+inline std::filesystem::path client_download_folder(const std::filesystem::path& game_folder) {
+  return game_folder / "Cache" / "WL";
+}
+inline std::filesystem::path client_archive_path(const std::filesystem::path& game_folder) {
+  return client_download_folder(game_folder) / "client.zip";
+}
+inline std::filesystem::path client_marker_path(const std::filesystem::path& game_folder) {
+  return client_download_folder(game_folder) / "client.zip.manifest";
+}
+
+// True while the download-kind marker is there: a client download or its unpacking has started
+// and not finished, so whatever lies in the folder may be a half-installed client.
+bool client_install_unfinished(const std::filesystem::path& game_folder);
+
+// Wow.exe is there and no client installation is unfinished.
 bool is_wow_installed(const std::filesystem::path& game_folder);
 
 }  // namespace frostmarch

@@ -64,6 +64,9 @@ Status launch_wow(Platform& platform) {
   if (!folder) return std::move(folder).take_error();
   auto wow = find_wow_exe(*folder);
   if (!wow) return make_error("Wow.exe not found in game directory.");
+  if (client_install_unfinished(*folder)) {
+    return make_error("The game client's installation has not finished. Click \"Finish installation\" to complete it.");
+  }
   if (auto prepared = prepare_game_client(platform, *folder); !prepared) return prepared;
   return start_game_program(platform, *wow, *folder);
 }

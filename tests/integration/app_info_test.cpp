@@ -33,8 +33,9 @@ class AppInfo : public ::testing::Test {
 
   // The report with the game folder and the partial-download member spliced in.
   std::string expected(const std::string& client_version, const std::string& partial, const std::string& latest,
-                       bool update, bool installed) const {
-    return R"({"bug_report_url":"https://site.example/bug_tracker","client_version":")" + client_version +
+                       bool update, bool installed, bool interrupted = false) const {
+    return std::string(R"({"bug_report_url":"https://site.example/bug_tracker","client_install_interrupted":)") +
+           (interrupted ? "true" : "false") + R"(,"client_version":")" + client_version +
            R"(","game_root":")" + game_.path().string() + R"(","launcher_version":"1.0.0","partial_client_download":)" +
            partial + R"(,"patch_latest_version":)" + latest + R"(,"patch_update_available":)" +
            (update ? "true" : "false") + R"(,"realmlist":"10.0.0.5","website_url":"https://site.example/","wow_installed":)" +
@@ -69,6 +70,7 @@ TEST_F(AppInfo, ReportsAPartialClientDownloadAgainstTheDescriptorOfItsKind) {
     std::size_t archive_size;
     std::optional<std::string> marker;
     std::string partial;
+    bool interrupted = false;  // a complete archive with the marker: the unpacking did not finish
   };
   const Case cases[] = {
       {"full marker", 1000, "full",
@@ -77,15 +79,24 @@ TEST_F(AppInfo, ReportsAPartialClientDownloadAgainstTheDescriptorOfItsKind) {
        R"({"has_partial_client_download":true,"partial_download_bytes":1000,"partial_download_total":5000,"partial_download_type":"full"})"},
       {"test marker in capitals with a line end", 0, "TEST\r\n",
        R"({"has_partial_client_download":true,"partial_download_bytes":0,"partial_download_total":7000,"partial_download_type":"test"})"},
-      {"archive complete", 5000, "full", kNoPartial},
-      {"archive larger than announced", 6000, "full", kNoPartial},
+      {"archive complete", 5000, "full", kNoPartial, true},
+      {"archive larger than announced", 6000, "full", kNoPartial, true},
+      {"archive complete without a marker", 5000, std::nullopt, kNoPartial, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(game_ / "Cache");
     write_file(game_ / "Cache" / "WL" / "client.zip", std::string(c.archive_size, 'z'));
     if (c.marker) write_file(game_ / "Cache" / "WL" / "client.zip.manifest", *c.marker);
-    EXPECT_EQ(report(), expected("", c.partial, "null", false, false)) << c.what;
+    EXPECT_EQ(report(), expected("", c.partial, "null", false, false, c.interrupted)) << c.what;
   }
+}
+
+TEST_F(AppInfo, AnUnfinishedInstallWithWowExeIsNotInstalledButInterrupted) {
+  write_file(game_ / "Wow.exe", "MZ");
+  write_file(game_ / "Cache" / "WL" / "client.zip.manifest", "full");
+  cdn_.put("version.json", R"({"versions":[{"version":"5","files":[{"name":"p.MPQ"}]}]})");
+  EXPECT_EQ(report(), expected("", kNoPartial, "null", false, false, true));
+  EXPECT_EQ(requests_for("version.json"), 0u);
 }
 
 TEST_F(AppInfo, AnUnreachableOrUnreadableDescriptorGivesTotalZero) {

@@ -274,21 +274,25 @@ TEST_F(ClientInstall, PartialArchiveOfTheOtherKindIsDiscarded) {
   EXPECT_NE(cdn_.requests().back().find("\"-\""), std::string::npos);  // no Range
 }
 
-TEST_F(ClientInstall, UnpackingFailuresKeepTheArchiveAndWhatWasWritten) {
+TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) {
   struct Case {
     const char* what;
     std::string archive;
-    const char* text;
-    const char* written;  // an entry written before the failure, or null
+    const char* text;      // the reader's text the message starts with
+    const char* advice;    // the next step it names
+    bool archive_kept;     // only an archive that fetching again cannot mend stays
+    const char* written;   // an entry written before the failure, or null
   };
   std::string truncated = make_zip({{.name = "Wow.exe", .data = "MZ"}});
   truncated.resize(truncated.size() - 10);
   const Case cases[] = {
-      {"encrypted", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Wow.exe", .data = "MZ", .encrypted = true}}),
-       "unsupported Zip archive: Password required to decrypt file", "Data/a.txt"},
-      {"truncated", truncated, "invalid Zip archive: Could not find central directory end", nullptr},
-      {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Wow.exe", .data = "MZ", .method = 8, .crc = 7}}),
-       "Invalid checksum", "Data/a.txt"},
+      {"encrypted", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "b", .encrypted = true}}),
+       "unsupported Zip archive: Password required to decrypt file (unpacking Data/b.txt)", "tell the server's staff",
+       true, "Data/a.txt"},
+      {"truncated", truncated, "invalid Zip archive: Could not find central directory end", "start the download again",
+       false, nullptr},
+      {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "MZ", .method = 8, .crc = 7}}),
+       "Invalid checksum (unpacking Data/b.txt)", "start the download again", false, "Data/a.txt"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(game_);
@@ -296,13 +300,66 @@ TEST_F(ClientInstall, UnpackingFailuresKeepTheArchiveAndWhatWasWritten) {
     events_ = std::make_shared<RecordingEventSink>();
     publish(c.archive, {{"file", "client/client.zip"}});
     ASSERT_TRUE(start()) << c.what;
-    EXPECT_EQ(wait_done(), json::array({false, c.text})) << c.what;
-    EXPECT_EQ(read_file(archive_path()), c.archive) << c.what;
+    const json done = wait_done();
+    EXPECT_EQ(done[0], false) << c.what;
+    const std::string text = done[1];
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+    EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    EXPECT_EQ(std::filesystem::exists(archive_path()), c.archive_kept) << c.what;
     EXPECT_TRUE(std::filesystem::exists(marker_path())) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(game_ / "Data" / "b.txt")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(game_ / "Data" / "b.txt.frostmarch-unpacking")) << c.what;
     if (c.written) {
       EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
     }
   }
+}
+
+TEST_F(ClientInstall, WowExeIsUnpackedLastAndTheMarkerGoesOnlyAtTheEnd) {
+  publish(make_zip({{.name = "wow.EXE", .data = "MZ"}, {.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "b"}}),
+          {{"file", "client/client.zip"}});
+  // Records, at every unpacking step, whether Wow.exe and the marker are on disk.
+  struct Watcher : RecordingEventSink {
+    std::filesystem::path game;
+    std::vector<std::pair<bool, bool>> seen;
+    bool deliver(std::string_view name, const json& payload) override {
+      if (name == "client-extract-progress") {
+        seen.emplace_back(std::filesystem::exists(game / "wow.EXE"),
+                          std::filesystem::exists(game / "Cache" / "WL" / "client.zip.manifest"));
+      }
+      return RecordingEventSink::deliver(name, payload);
+    }
+  };
+  auto watcher = std::make_shared<Watcher>();
+  watcher->game = game_;
+  events_ = watcher;
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  const std::vector<std::pair<bool, bool>> expected = {{false, true}, {false, true}, {false, true}, {true, true}};
+  EXPECT_EQ(watcher->seen, expected);
+  EXPECT_FALSE(std::filesystem::exists(marker_path()));
+}
+
+TEST_F(ClientInstall, AnUnfinishedInstallDoesNotCountAsInstalledAndIsFinishedByTheNextDownload) {
+  // What an interrupted unpacking of an older launcher left: Wow.exe, a truncated file under its
+  // real name, the complete archive and the marker.
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ new"}, {.name = "Data/a.MPQ", .data = "all of a"}});
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
+  write_file(game_ / "Wow.exe", "MZ new");
+  write_file(game_ / "Data" / "a.MPQ", "all");
+  write_file(archive_path(), archive);
+  write_file(marker_path(), "full");
+
+  auto launched = launch_wow(platform_);
+  ASSERT_FALSE(launched);
+  EXPECT_NE(launched.error().find("Finish installation"), std::string::npos) << launched.error();
+
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(archive_requests(), 0u);
+  EXPECT_EQ(read_file(game_ / "Data" / "a.MPQ"), "all of a");
+  EXPECT_FALSE(std::filesystem::exists(marker_path()));
+  EXPECT_FALSE(std::filesystem::exists(archive_path()));
 }
 
 TEST_F(ClientInstall, NeverWritesThroughALinkThatLeadsOutside) {

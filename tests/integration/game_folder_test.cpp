@@ -76,6 +76,17 @@ TEST(GameFolder, DeletingWowExeChangesTheNextAnswer) {
   EXPECT_FALSE(is_wow_installed(game.path()));
 }
 
+TEST(GameFolder, NotInstalledWhileAClientInstallationIsUnfinished) {
+  TempFolder game;
+  write_file(game / "Wow.exe", "MZ");
+  write_file(game / "Cache" / "WL" / "client.zip.manifest", "full");
+  EXPECT_TRUE(client_install_unfinished(game.path()));
+  EXPECT_FALSE(is_wow_installed(game.path()));
+  fs::remove(game / "Cache" / "WL" / "client.zip.manifest");
+  EXPECT_FALSE(client_install_unfinished(game.path()));
+  EXPECT_TRUE(is_wow_installed(game.path()));
+}
+
 TEST(LauncherConfigFile, IsReadBesideTheExecutableAfreshEachTime) {
   TempFolder game;
   testing::FakePlatform platform;

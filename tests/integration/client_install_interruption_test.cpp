@@ -1,0 +1,182 @@
+// A client installation stopped part-way by a killed process, a damaged archive or a full disk:
+// no file under its real name is ever half-written, the folder does not count as installed, and
+// the next download_full_client finishes the job with every file equal to the archive's.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "support/cli_process.hpp"
+#include "support/cli_runner.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
+#include "support/zip_writer.hpp"
+
+namespace frostmarch {
+namespace {
+
+using namespace frostmarch::testing;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Wow.exe comes first in the archive but is unpacked last; the other entries in archive order.
+std::vector<ZipEntrySpec> client_entries() {
+  return {
+      {.name = "Wow.exe", .data = "MZ" + patterned_bytes(kMiB, 9)},
+      {.name = "Data/", .data = ""},
+      {.name = "Data/common.MPQ", .data = patterned_bytes(6 * kMiB, 1)},
+      {.name = "Data/expansion.MPQ", .data = patterned_bytes(6 * kMiB, 2)},
+      {.name = "Data/enUS/locale-enUS.MPQ", .data = patterned_bytes(6 * kMiB, 3)},
+      {.name = "Data/patch.MPQ", .data = patterned_bytes(6 * kMiB, 4)},
+  };
+}
+
+// The file entries in the order they are unpacked.
+const std::vector<std::string> kUnpackOrder = {"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ",
+                                               "Data/patch.MPQ", "Wow.exe"};
+
+class ClientInstallInterruption : public ::testing::Test {
+ protected:
+  ClientInstallInterruption() {
+    fs::create_directories(game_);
+    ::setenv("WOW_LAUNCHER_CDN", cdn_.base_url().c_str(), 1);
+    ::setenv("WOW_LAUNCHER_REALMLIST", "10.1.2.3", 1);
+    cdn_.put("client/client.zip", archive_);
+    cdn_.put("client/client.json", json{{"file", "client/client.zip"}, {"sizeBytes", archive_.size()}}.dump());
+  }
+  ~ClientInstallInterruption() override {
+    if (mounted_) ::umount2(game_.c_str(), MNT_DETACH);
+    ::unsetenv("WOW_LAUNCHER_CDN");
+    ::unsetenv("WOW_LAUNCHER_REALMLIST");
+  }
+
+  std::vector<std::string> download_command() const { return {"--game-dir", game_.string(), "download_full_client"}; }
+  CliRun run_download() const { return run_cli(download_command(), {.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}}}); }
+  fs::path archive_path() const { return game_ / "Cache" / "WL" / "client.zip"; }
+
+  std::string entry_data(const std::string& name) const {
+    for (const auto& entry : entries_) {
+      if (entry.name == name) return entry.data;
+    }
+    return {};
+  }
+
+  // After an interruption: every entry is either missing or complete under its real name, Wow.exe
+  // is not there yet, and the folder does not count as installed.
+  void expect_no_half_install() const {
+    for (const auto& name : kUnpackOrder) {
+      if (fs::exists(game_ / name)) EXPECT_EQ(read_file(game_ / name), entry_data(name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(game_ / "Wow.exe"));
+    const CliRun info = run_cli({"--game-dir", game_.string(), "get_app_info"});
+    EXPECT_EQ(info.result()["wow_installed"], false);
+  }
+
+  void expect_installed() const {
+    const CliRun run = run_download();
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back()["payload"], json::array({true, nullptr})) << run.out;
+    for (const auto& name : kUnpackOrder) EXPECT_EQ(read_file(game_ / name), entry_data(name)) << name;
+    EXPECT_FALSE(fs::exists(archive_path()));
+    for (const auto& item : fs::recursive_directory_iterator(game_)) {
+      EXPECT_EQ(item.path().string().find(".frostmarch-unpacking"), std::string::npos) << item.path();
+    }
+    const CliRun info = run_cli({"--game-dir", game_.string(), "get_app_info"});
+    EXPECT_EQ(info.result()["wow_installed"], true);
+  }
+
+  // A small tmpfs as the game folder; false when this process may not mount one.
+  bool mount_game_folder(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    const unsigned long flags = mounted_ ? MS_REMOUNT : 0;
+    if (::mount("tmpfs", game_.c_str(), "tmpfs", flags, options.c_str()) != 0) return false;
+    mounted_ = true;
+    return true;
+  }
+
+  NginxCdn cdn_;
+  TempFolder dir_;
+  fs::path game_ = dir_.path() / "game";
+  std::vector<ZipEntrySpec> entries_ = client_entries();
+  std::string archive_ = make_zip(entries_);
+  bool mounted_ = false;
+};
+
+TEST_F(ClientInstallInterruption, AKilledUnpackingIsFinishedByTheNextDownload) {
+  for (const std::size_t k : {1u, 3u}) {
+    SCOPED_TRACE("killed after entry " + std::to_string(k));
+    fs::remove_all(game_);
+    fs::create_directories(game_);
+    {
+      CliProcess first(download_command());
+      while (auto line = first.next_line()) {
+        if (line->value("event", "") == "client-extract-progress" && (*line)["payload"]["currentEntry"] == k + 1) break;
+      }
+      first.kill();
+      first.wait();
+    }
+    expect_no_half_install();
+    expect_installed();
+  }
+}
+
+TEST_F(ClientInstallInterruption, ADamagedArchiveIsRemovedAndFetchedAgain) {
+  for (const std::size_t k : {0u, 2u}) {
+    SCOPED_TRACE("damaged entry " + kUnpackOrder[k]);
+    fs::remove_all(game_);
+    // The cached archive went bad after its download: one byte of entry k's data differs.
+    std::string damaged = archive_;
+    const std::string data = entry_data(kUnpackOrder[k]);
+    damaged[archive_.find(data.substr(0, 64)) + data.size() / 2] ^= 0x55;
+    write_file(archive_path(), damaged);
+    write_file(game_ / "Cache" / "WL" / "client.zip.manifest", "full");
+
+    const CliRun run = run_download();
+    ASSERT_FALSE(run.lines.empty());
+    const json done = run.lines.back()["payload"];
+    EXPECT_EQ(done[0], false);
+    const std::string text = done[1];
+    EXPECT_EQ(text.rfind("Invalid checksum (unpacking " + kUnpackOrder[k] + ")", 0), 0u) << text;
+    EXPECT_NE(text.find("start the download again"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(archive_path()));
+    EXPECT_FALSE(fs::exists(game_ / kUnpackOrder[k]));
+    expect_no_half_install();
+    expect_installed();
+  }
+}
+
+TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishes) {
+  for (const std::size_t k : {0u, 2u}) {
+    SCOPED_TRACE("disk full at entry " + kUnpackOrder[k]);
+    // Room for the archive and the entries before k, not for entry k.
+    if (!mount_game_folder(archive_.size() + k * 6 * kMiB + 2 * kMiB)) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                   << "); run the tests as root to try a full disk";
+    }
+    fs::remove_all(game_ / "Cache");
+    fs::remove_all(game_ / "Data");
+    const CliRun run = run_download();
+    ASSERT_FALSE(run.lines.empty());
+    const json done = run.lines.back()["payload"];
+    EXPECT_EQ(done[0], false);
+    const std::string text = done[1];
+    EXPECT_EQ(text.rfind("No space left on device (unpacking " + kUnpackOrder[k] + ")", 0), 0u) << text;
+    EXPECT_NE(text.find("Free some disk space"), std::string::npos) << text;
+    EXPECT_EQ(read_file(archive_path()), archive_);
+    expect_no_half_install();
+
+    ASSERT_TRUE(mount_game_folder(archive_.size() * 3));  // the player made room
+    expect_installed();
+    fs::remove(game_ / "Wow.exe");
+  }
+}
+
+}  // namespace
+}  // namespace frostmarch
