@@ -35,3 +35,16 @@ if(FROSTMARCH_UPDATE_PUBLIC_KEY STREQUAL "" AND FROSTMARCH_DEV_UPDATE_KEY)
   set(FROSTMARCH_DEV_UPDATE_PRIVATE_KEY ${private_key})
   message(STATUS "Launcher releases are checked against this build tree's key ${public_key}")
 endif()
+
+# A launcher without a key would refuse every update it is offered, so a release build must name one.
+if(FROSTMARCH_UPDATE_PUBLIC_KEY STREQUAL "")
+  message(FATAL_ERROR "No launcher release key: pass the operator's public key with "
+                      "-DFROSTMARCH_UPDATE_PUBLIC_KEY=... (frostmarch-cdn keygen makes one), or build with "
+                      "-DFROSTMARCH_DEV_UPDATE_KEY=ON for a key of this build tree (tests and demos only)")
+endif()
+# Canonical base64 of 32 bytes: 43 characters, the last with two zero bits, and one '='.
+string(LENGTH "${FROSTMARCH_UPDATE_PUBLIC_KEY}" key_length)
+if(NOT key_length EQUAL 44 OR NOT FROSTMARCH_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+[AEIMQUYcgkosw048]=$")
+  message(FATAL_ERROR "FROSTMARCH_UPDATE_PUBLIC_KEY is not the base64 of a 32-byte Ed25519 public key: "
+                      "\"${FROSTMARCH_UPDATE_PUBLIC_KEY}\" (use the line that frostmarch-cdn keygen prints)")
+endif()

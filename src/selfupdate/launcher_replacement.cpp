@@ -6,19 +6,14 @@
 #include "net/transfer.hpp"
 #include "config/launcher_config.hpp"
 #include "core/files.hpp"
-#include "core/base64.hpp"
 #include "core/utf8.hpp"
 #include "selfupdate/release_check.hpp"
-#include "selfupdate/release_signature.hpp"
+#include "platform/file_digest.hpp"
+#include "selfupdate/release_statement.hpp"
 #include "selfupdate/swap_script.hpp"
 
 namespace frostmarch {
 namespace {
-
-bool is_usable_public_key(std::string_view public_key) {
-  const auto key = base64::decode(public_key);
-  return key && key->size() == 32;
-}
 
 std::string utf8_string(const std::filesystem::path& path) {
   const auto text = path.u8string();
@@ -56,7 +51,39 @@ Status swap_in_new_launcher(Platform& platform, const std::filesystem::path& new
 #endif
 }
 
+// The signed statement published beside the program, checked against this launcher's key, id and
+// version and against the release descriptor.
+Result<ReleaseStatement> fetch_release_statement(const LauncherConfig& config, const LauncherManifest& release,
+                                                 std::string_view public_key) {
+  auto document = fetch_document_text(join_cdn_url(config.cdnBaseUrl, release.file + ".sig"));
+  if (!document) {
+    return make_error(verification_failure_text("its signed statement could not be fetched (" + document.error() + ")"));
+  }
+  auto statement = verify_release_statement(
+      *document, {public_key, build::kAppId, release.version, build::kLauncherVersion});
+  if (!statement) return make_error(verification_failure_text(statement.error()));
+  return statement;
+}
+
+Status matches_statement(const std::filesystem::path& program, const ReleaseStatement& statement) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(program, error);
+  if (error) return make_error(error.message());
+  if (size != statement.size_bytes)
+    return make_error(verification_failure_text("the downloaded program has " + std::to_string(size) +
+                                                " bytes, its statement says " + std::to_string(statement.size_bytes)));
+  auto digest = sha256_file_hex(program);
+  if (!digest) return std::move(digest).take_error();
+  if (*digest != statement.sha256)
+    return make_error(verification_failure_text("the downloaded program's SHA-256 differs from its statement's"));
+  return {};
+}
+
 }  // namespace
+
+std::string verification_failure_text(std::string_view reason) {
+  return "The new launcher failed verification: " + std::string(reason) + "; it was not installed.";
+}
 
 Status perform_launcher_update(Platform& platform, std::string_view public_key) {
   const LauncherConfig config = load_launcher_config(platform);
@@ -71,20 +98,20 @@ Status perform_launcher_update(Platform& platform, std::string_view public_key) 
   const std::string exe_name = utf8_string(running_exe->filename());
   if (exe_name.empty() || !is_valid_utf8(exe_name)) return make_error("Invalid exe name");
 
+  // The statement comes first: a release that cannot be what it claims is not even downloaded.
+  auto statement = fetch_release_statement(config, *release, public_key);
+  if (!statement) return std::move(statement).take_error();
+
   const std::filesystem::path new_exe = folder / kNewLauncherFileName;
   discard(new_exe);  // a leftover of an earlier attempt may belong to another release
-  if (!is_usable_public_key(public_key)) return make_error(kVerificationFailed);
-
   if (auto downloaded = download_resumable(config.cdnBaseUrl, release->file, new_exe); !downloaded) {
     return std::move(downloaded).take_error();
   }
   std::error_code error;
   if (!std::filesystem::exists(new_exe, error)) return make_error("Downloaded file not found.");
-
-  auto signature = fetch_document_text(join_cdn_url(config.cdnBaseUrl, release->file + ".sig"));
-  if (!signature || !is_release_signature_valid(new_exe, *signature, public_key)) {
+  if (auto matches = matches_statement(new_exe, *statement); !matches) {
     discard(new_exe);
-    return make_error(kVerificationFailed);
+    return matches;
   }
 
   if (auto swapped = swap_in_new_launcher(platform, new_exe, *running_exe, exe_name); !swapped) return swapped;

@@ -1,5 +1,6 @@
 #pragma once
 // Replaces the running launcher with the newer release announced on the CDN.
+#include <string>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -7,10 +8,12 @@
 
 namespace frostmarch {
 
-inline constexpr const char* kVerificationFailed = "The new launcher failed verification; it was not installed.";
+// "The new launcher failed verification: <reason>; it was not installed."
+std::string verification_failure_text(std::string_view reason);
 
-// Downloads the release beside the running executable, checks its signature against public_key,
-// puts it in place, starts it and ends this process with status 0. Returns only on failure.
+// Checks the release's signed statement against public_key, downloads the program beside the
+// running executable, checks it against the statement's size and digest, puts it in place, starts
+// it and ends this process with status 0. Returns only on failure.
 Status perform_launcher_update(Platform& platform, std::string_view public_key);
 
 }  // namespace frostmarch

@@ -1,5 +1,6 @@
 // The self-update end to end: a copy of frostmarch-cli in a launcher folder of its own asks nginx for
-// a newer release, checks its signature against the key built into it, and replaces itself.
+// a newer release, checks its signed statement against the key built into it, and replaces itself.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "selfupdate/launcher_replacement.hpp"
@@ -30,12 +31,17 @@ class CliSelfUpdate : public ::testing::Test {
     cdn_.put("launcher/latest.json", R"({"version":"1.0.1","file":"launcher/frostmarch-1.0.1"})");
   }
 
-  std::string sign(std::string_view release) const {
+  static std::string key_file() {
 #ifdef FROSTMARCH_DEV_UPDATE_PRIVATE_KEY
-    return testing::sign_release_with_pem(release, FROSTMARCH_DEV_UPDATE_PRIVATE_KEY);
+    return FROSTMARCH_DEV_UPDATE_PRIVATE_KEY;
 #else
     return {};
 #endif
+  }
+
+  // The statement the operator tool publishes for this release, under the build tree's key.
+  static std::string sign(std::string_view release, std::string version = "1.0.1") {
+    return testing::signed_statement_with_pem(testing::statement_of(release, std::move(version)), key_file());
   }
 
   testing::CliRun update() {
@@ -53,7 +59,7 @@ class CliSelfUpdate : public ::testing::Test {
 
 TEST_F(CliSelfUpdate, ASignedReleaseReplacesTheExecutableAndIsStartedInItsFolder) {
   cdn_.put("launcher/frostmarch-1.0.1", kRelease);
-  cdn_.put("launcher/frostmarch-1.0.1.sig", sign(kRelease) + "\n");
+  cdn_.put("launcher/frostmarch-1.0.1.sig", sign(kRelease));
 
   const testing::CliRun run = update();
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -64,16 +70,21 @@ TEST_F(CliSelfUpdate, ASignedReleaseReplacesTheExecutableAndIsStartedInItsFolder
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wow-frostmarch-launcher-new.exe"));
 }
 
-TEST_F(CliSelfUpdate, UnsignedWronglySignedOrTruncatedReleasesAreRefusedAndDeleted) {
+TEST_F(CliSelfUpdate, UnsignedWronglySignedRelabelledOrTruncatedReleasesAreRefusedAndDeleted) {
   struct Case {
     const char* what;
     std::string served;
     std::optional<std::string> signature;
+    std::string reason;
   };
   const Case cases[] = {
-      {"unsigned", kRelease, std::nullopt},
-      {"signed with another key", kRelease, testing::sign_release(kRelease)},
-      {"truncated", kRelease.substr(0, 12), sign(kRelease)},
+      {"unsigned", kRelease, std::nullopt, "its signed statement could not be fetched (404 Not Found "},
+      {"signed with another key", kRelease, testing::signed_statement(testing::statement_of(kRelease, "1.0.1")),
+       "its statement is not signed with this launcher's release key"},
+      {"bare old-style signature", kRelease, testing::sign_release_with_pem(kRelease, key_file()),
+       "it carries only an old-style signature"},
+      {"older release relabelled", kRelease, sign(kRelease, "0.9"), "its statement names version 0.9"},
+      {"truncated", kRelease.substr(0, 12), sign(kRelease), "the downloaded program has 12 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +94,8 @@ TEST_F(CliSelfUpdate, UnsignedWronglySignedOrTruncatedReleasesAreRefusedAndDelet
 
     const testing::CliRun run = update();
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-    EXPECT_EQ(run.error(), kVerificationFailed);
+    EXPECT_THAT(run.error(), ::testing::StartsWith("The new launcher failed verification: "));
+    EXPECT_THAT(run.error(), ::testing::HasSubstr(c.reason));
     EXPECT_TRUE(read_file(launcher_) == old_launcher_);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "wow-frostmarch-launcher-new.exe"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "started"));

@@ -15,6 +15,8 @@ namespace {
 using testing::kTestReleasePublicKey;
 using testing::read_file;
 using testing::sign_release;
+using testing::signed_statement;
+using testing::statement_of;
 using testing::write_file;
 
 TEST(LauncherReleaseCheck, ReportsTheDescriptorUnchangedWithTheComparison) {
@@ -83,7 +85,7 @@ class LauncherReplacement : public ::testing::Test {
 
 TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
   cdn_.put("launcher/frostmarch-1.0.1", release_);
-  cdn_.put("launcher/frostmarch-1.0.1.sig", "\n" + sign_release(release_) + "\n");
+  cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
   write_file(folder_ / "wow-frostmarch-launcher-new.exe", "leftover of an earlier attempt");
 
   ASSERT_TRUE(update());
@@ -99,27 +101,60 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
 }
 
 TEST_F(LauncherReplacement, RefusesEveryReleaseThatFailsVerification) {
+  const std::string other_key = "8LNpUhrl8XmM79IxccRZnRFhfMM42vjmX0B+L+a8OCo=";
+  const std::string sig_url = cdn_.base_url() + "/launcher/frostmarch-1.0.1.sig";
+  const std::string same_size_other_program = std::string(release_.size(), 'x');
   struct Case {
     const char* what;
-    std::optional<std::string> served;     // the executable as the CDN serves it
-    std::optional<std::string> signature;  // the .sig object
-    std::string key;
+    std::string served;                    // the program as the CDN serves it
+    std::optional<std::string> statement;  // the .sig object
+    std::string reason;
+    std::string key = kTestReleasePublicKey;
   };
-  const std::string other_key_signature = sign_release(release_, "8LNpUhrl8XmM79IxccRZnRFhfMM42vjmX0B+L+a8OCo=");
   const Case cases[] = {
-      {"unsigned", release_, std::nullopt, kTestReleasePublicKey},
-      {"signed with another key", release_, other_key_signature, kTestReleasePublicKey},
-      {"truncated", release_.substr(0, 12), sign_release(release_), kTestReleasePublicKey},
-      {"malformed signature", release_, "not base64 at all", kTestReleasePublicKey},
-      {"build without a key", release_, sign_release(release_), ""},
+      {"unsigned", release_, std::nullopt,
+       "its signed statement could not be fetched (404 Not Found " + sig_url + ")"},
+      {"signed with another key", release_, signed_statement(statement_of(release_, "1.0.1"), other_key),
+       "its statement is not signed with this launcher's release key"},
+      {"bare old-style signature", release_, "\n" + sign_release(release_) + "\n",
+       "it carries only an old-style signature, without a signed statement of its version"},
+      {"signed older release relabelled newer", release_, signed_statement(statement_of(release_, "0.9.0")),
+       "its statement names version 0.9.0, not the announced 1.0.1"},
+      {"signed same version relabelled newer", release_, signed_statement(statement_of(release_, "1.0.0")),
+       "its statement names version 1.0.0, not the announced 1.0.1"},
+      {"statement of another application", release_,
+       signed_statement(statement_of(release_, "1.0.1", "org.example.other")),
+       "its statement is for another application (org.example.other)"},
+      {"program whose digest differs from the statement", same_size_other_program,
+       signed_statement(statement_of(release_, "1.0.1")),
+       "the downloaded program's SHA-256 differs from its statement's"},
+      {"program cut short", release_.substr(0, 12), signed_statement(statement_of(release_, "1.0.1")),
+       "the downloaded program has 12 bytes, its statement says " + std::to_string(release_.size())},
+      {"statement with a changed line", release_,
+       [&] {
+         std::string text = signed_statement(statement_of(release_, "1.0.1"));
+         return text.replace(text.find("1.0.1"), 5, "1.0.2");
+       }(),
+       "its statement is not signed with this launcher's release key"},
+      {"statement that is not one", release_, "<html>not found</html>",
+       "its release statement is not readable (it does not begin with \"frostmarch-release 1\")"},
+      {"build without a key", release_, signed_statement(statement_of(release_, "1.0.1")),
+       "this launcher was built without a release key to check it with", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(cdn_.objects() / "launcher" / "frostmarch-1.0.1.sig");
-    cdn_.put("launcher/frostmarch-1.0.1", *c.served);
-    if (c.signature) cdn_.put("launcher/frostmarch-1.0.1.sig", *c.signature);
-    expect_refused(update(c.key), kVerificationFailed);
+    cdn_.put("launcher/frostmarch-1.0.1", c.served);
+    if (c.statement) cdn_.put("launcher/frostmarch-1.0.1.sig", *c.statement);
+    expect_refused(update(c.key), verification_failure_text(c.reason));
   }
+}
+
+TEST_F(LauncherReplacement, DownloadsNothingWhoseStatementFails) {
+  cdn_.put("launcher/frostmarch-1.0.1", release_);
+  cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "0.9.0")));
+  expect_refused(update(), verification_failure_text("its statement names version 0.9.0, not the announced 1.0.1"));
+  EXPECT_EQ(read_file(cdn_.access_log()).find("/launcher/frostmarch-1.0.1 "), std::string::npos);
 }
 
 TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
@@ -131,6 +166,7 @@ TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
 }
 
 TEST_F(LauncherReplacement, PassesOnTransferFailures) {
+  cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
   expect_refused(update(), "404 Not Found " + cdn_.base_url() + "/launcher/frostmarch-1.0.1");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "launcher-update.bat"));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.hpp"
 #include "client_install/client_manifest.hpp"
 #include "platform/file_digest.hpp"
 #include "core/base64.hpp"
@@ -14,7 +15,7 @@
 #include "patches/destination.hpp"
 #include "patches/remote_version.hpp"
 #include "selfupdate/release_check.hpp"
-#include "selfupdate/release_signature.hpp"
+#include "selfupdate/release_statement.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_folder.hpp"
 
@@ -65,6 +66,11 @@ class OperatorToolTest : public ::testing::Test {
     return *record;
   }
 
+  static Result<ReleaseStatement> verify_statement(const fs::path& document, std::string_view public_key,
+                                                   std::string_view announced_version) {
+    return verify_release_statement(read_file(document), {public_key, build::kAppId, announced_version, "1.0.0"});
+  }
+
   TempFolder tmp_;
 };
 
@@ -89,21 +95,28 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
   EXPECT_TRUE(is_newer_version(manifest.version, "1.0.0"));
   const fs::path published = cdn() / manifest.file;
   EXPECT_EQ(read_file(published), read_file(tmp_ / "build/wow-frostmarch-launcher"));
-  EXPECT_TRUE(is_release_signature_valid(published, read_file(published.string() + ".sig"), public_base64));
-
-  // A signature made by another key, or over other bytes, does not pass.
+  // The statement beside it names this program and verifies with the new key only.
+  const auto statement = verify_statement(published.string() + ".sig", public_base64, "1.0.1");
+  ASSERT_TRUE(statement) << statement.error();
+  EXPECT_EQ(statement->app_id, build::kAppId);
+  EXPECT_EQ(statement->size_bytes, fs::file_size(published));
+  EXPECT_EQ(statement->sha256, *sha256_file_hex(published));
   const TempFolder other;
   ASSERT_EQ(run({"keygen", "--private-key", (other / "k.pem").string(), "--public-key", (other / "k.pub").string()})
                 .exit_code,
             0);
   const std::string other_public = read_file(other / "k.pub").substr(0, public_base64.size());
-  EXPECT_FALSE(is_release_signature_valid(published, read_file(published.string() + ".sig"), other_public));
+  EXPECT_FALSE(verify_statement(published.string() + ".sig", other_public, "1.0.1"));
 
+  // sign alone states the same of any program, under the version given.
   write_file(tmp_ / "notes.txt", "release notes");
-  const CliRun sign = run({"sign", (tmp_ / "notes.txt").string(), "--private-key", private_key().string()});
+  const CliRun sign = run({"sign", (tmp_ / "notes.txt").string(), "--version", "2.0", "--private-key",
+                           private_key().string()});
   ASSERT_EQ(sign.exit_code, 0) << sign.err;
-  EXPECT_TRUE(is_release_signature_valid(tmp_ / "notes.txt", read_file(tmp_ / "notes.txt.sig"), public_base64));
-  EXPECT_FALSE(is_release_signature_valid(published, read_file(tmp_ / "notes.txt.sig"), public_base64));
+  const auto signed_notes = verify_statement(tmp_ / "notes.txt.sig", public_base64, "2.0");
+  ASSERT_TRUE(signed_notes) << signed_notes.error();
+  EXPECT_EQ(signed_notes->size_bytes, 13u);
+  EXPECT_FALSE(verify_statement(tmp_ / "notes.txt.sig", public_base64, "1.0.1"));
 
   // Nothing the tool prints carries the private key.
   const std::string pem = read_file(private_key());
@@ -208,7 +221,7 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
        {"launcher", "@/exe", "--version", "1.0.1", "--private-key", "@/not-a-key.pem", "--out", "@/cdn"},
        "not a PEM private key"},
       {"public key given as private key",
-       {"sign", "@/exe", "--private-key", "@/keys/release.pub"},
+       {"sign", "@/exe", "--version", "1.0.1", "--private-key", "@/keys/release.pub"},
        "not a PEM private key"},
       {"existing key files",
        {"keygen", "--private-key", "@/keys/release.pem", "--public-key", "@/keys/new.pub"},

@@ -1,5 +1,6 @@
 #pragma once
-// Signs test releases the way the operator tool does: Ed25519 over the file's bytes, base64.
+// Signs test releases the way the operator tool does: a release statement (application id,
+// version, size, SHA-256) signed with Ed25519.
 // The key pair below exists only for tests; no launcher that players get carries it.
 #include <memory>
 #include <stdexcept>
@@ -9,7 +10,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "build_config.hpp"
 #include "core/base64.hpp"
+#include "core/sha256.hpp"
+#include "selfupdate/release_statement.hpp"
 
 namespace frostmarch::testing {
 
@@ -46,6 +50,27 @@ inline std::string sign_release_with_pem(std::string_view message, const std::st
   if (!file) throw std::runtime_error("cannot open " + pem_file);
   PrivateKey key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
   return sign_release(message, key);
+}
+
+// What the operator tool states about release bytes `program` published as `version`.
+inline ReleaseStatement statement_of(std::string_view program, std::string version,
+                                     std::string app_id = build::kAppId) {
+  Sha256 digest;
+  digest.update(std::span(program.data(), program.size()));
+  return {std::move(app_id), std::move(version), program.size(), digest.finish_hex()};
+}
+
+// The "<file>.sig" document for the statement, signed under a base64 32-byte private key.
+inline std::string signed_statement(const ReleaseStatement& statement,
+                                    std::string_view private_key = kTestReleasePrivateKey) {
+  const auto signature = base64::decode(sign_release(release_statement_body(statement), private_key)).value();
+  return signed_release_statement(statement, signature);
+}
+
+// The same under the private key of a PEM file, such as the build tree's release key.
+inline std::string signed_statement_with_pem(const ReleaseStatement& statement, const std::string& pem_file) {
+  const auto signature = base64::decode(sign_release_with_pem(release_statement_body(statement), pem_file)).value();
+  return signed_release_statement(statement, signature);
 }
 
 }  // namespace frostmarch::testing

@@ -20,8 +20,11 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       Makes an Ed25519 key pair for signing launcher releases. The private key (PKCS#8 PEM,
       readable by you only) is never printed; the public key file holds the base64 value for the
       launcher build setting FROSTMARCH_UPDATE_PUBLIC_KEY.
-  sign FILE --private-key FILE
-      Writes FILE.sig, the base64 Ed25519 signature of FILE.
+  sign FILE --version VERSION --private-key FILE
+      Writes FILE.sig, the signed statement that FILE is launcher release VERSION: application id,
+      version, size and SHA-256 of FILE, and the Ed25519 signature of those lines. The launcher
+      installs a release only when its statement verifies with the built-in key and names the
+      version that launcher/latest.json announces.
   client ARCHIVE --out ROOT [--key client/client.json] [--file KEY]
       Places the client ZIP archive at KEY (default client/<archive name>) and writes its
       descriptor (file, sizeBytes, sha256) at --key.
@@ -29,7 +32,8 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       Publishes the files under FOLDER, laid out as in the game folder, as patch release LABEL at
       patches/LABEL/... and puts it first in version.json, keeping earlier releases.
   launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE
-      Places the launcher at launcher/VERSION/<name>, signs it and writes launcher/latest.json.
+      Places the launcher at launcher/VERSION/<name>, writes its signed statement (as sign does)
+      and then launcher/latest.json.
 
 ROOT is the local copy of the CDN bucket: objects go to ROOT/wow-updates/<key>, so the launcher's
 cdnBaseUrl is the address of that wow-updates folder. Upload ROOT as it is (see MINIO_SETUP.md).
@@ -53,13 +57,13 @@ const std::vector<Subcommand>& subcommands() {
          return "private key: " + *line.option("private-key") + "\npublic key: " + *line.option("public-key") +
                 "\nbuild the launcher with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" + *public_key;
        }},
-      {"sign", 1, {"private-key"}, {"private-key"},
+      {"sign", 1, {"private-key", "version"}, {"private-key", "version"},
        [](const CommandLine& line) -> Result<std::string> {
          auto signer = ReleaseSigner::load(*line.option("private-key"));
          if (!signer) return std::move(signer).take_error();
-         auto signature = signer->sign(line.positional[0]);
+         auto signature = signer->sign(line.positional[0], *line.option("version"));
          if (!signature) return std::move(signature).take_error();
-         return "signature: " + signature->string();
+         return "signed statement: " + signature->string();
        }},
       {"client", 1, {"out", "key", "file"}, {"out"},
        [](const CommandLine& line) {

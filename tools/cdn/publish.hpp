@@ -24,7 +24,8 @@ Result<std::string> publish_client(const CdnFolder& cdn, const std::filesystem::
 Result<std::string> publish_patches(const CdnFolder& cdn, const std::filesystem::path& patch_folder,
                                     std::string_view label);
 
-// Places the launcher executable at "launcher/<version>/<its name>", signs it and then writes
+// Places the launcher executable at "launcher/<version>/<its name>", signs the statement of its
+// application id, version, size and SHA-256 beside it and then writes
 // "launcher/latest.json" announcing it.
 Result<std::string> publish_launcher(const CdnFolder& cdn, const std::filesystem::path& executable,
                                      std::string_view version, const std::filesystem::path& private_key_file);

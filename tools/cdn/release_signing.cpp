@@ -7,11 +7,14 @@
 
 #include <array>
 #include <memory>
+#include <regex>
 #include <vector>
 
+#include "build_config.hpp"
 #include "core/base64.hpp"
 #include "core/files.hpp"
 #include "object_files.hpp"
+#include "platform/file_digest.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -55,7 +58,27 @@ Result<KeyPtr> read_private_key(const fs::path& file) {
   return key;
 }
 
+// The launcher compares dotted numbers and reads any other piece as 0, so "1.1-beta" would never
+// count as newer than 1.0.0; only plain dotted numbers that fit 32 bits are published.
+bool is_comparable_version(const std::string& version) {
+  static const std::regex dotted("[0-9]{1,10}(\\.[0-9]{1,10})*");
+  if (!std::regex_match(version, dotted)) return false;
+  std::size_t start = 0;
+  while (start < version.size()) {
+    const std::size_t end = std::min(version.find('.', start), version.size());
+    if (std::stoull(version.substr(start, end - start)) > UINT32_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
+
+Status check_launcher_version(std::string_view version) {
+  if (!is_comparable_version(std::string(version)))
+    return make_error("the launcher version \"" + std::string(version) + "\" must be dotted numbers such as 1.0.1");
+  return {};
+}
 
 Result<std::string> generate_release_keys(const fs::path& private_key_file, const fs::path& public_key_file) {
   // Checked up front too, so that an existing public key file does not leave a lone new private key.
@@ -95,25 +118,32 @@ Result<ReleaseSigner> ReleaseSigner::load(const fs::path& private_key_file) {
   return ReleaseSigner(std::make_shared<const Key>(Key{std::move(key).value()}));
 }
 
-Result<fs::path> ReleaseSigner::sign(const fs::path& file) const {
-  // Ed25519 signs the message in one piece; a launcher executable is a few megabytes.
-  auto message = read_whole_file(file);
-  if (!message) return make_error(file.string() + ": " + message.error());
+Result<fs::path> ReleaseSigner::sign(const fs::path& file, std::string_view version) const {
+  if (auto checked = check_launcher_version(version); !checked) return std::move(checked).take_error();
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) return make_error(file.string() + ": " + error.message());
+  auto digest = sha256_file_hex(file);
+  if (!digest) return make_error(file.string() + ": " + digest.error());
+  return sign(file, ReleaseStatement{build::kAppId, std::string(version), size, std::move(digest).value()});
+}
 
+Result<fs::path> ReleaseSigner::sign(const fs::path& file, const ReleaseStatement& statement) const {
+  const std::string body = release_statement_body(statement);
   SignContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::array<unsigned char, kSignatureBytes> signature{};
   std::size_t signature_size = signature.size();
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_->key.get()) != 1 ||
       EVP_DigestSign(context.get(), signature.data(), &signature_size,
-                     reinterpret_cast<const unsigned char*>(message->data()), message->size()) != 1 ||
+                     reinterpret_cast<const unsigned char*>(body.data()), body.size()) != 1 ||
       signature_size != signature.size())
-    return make_error(openssl_error(file.string() + ": could not be signed"));
+    return make_error(openssl_error(file.string() + ": its statement could not be signed"));
 
   fs::path signature_file = file;
   signature_file += ".sig";
-  const std::string encoded =
-      base64::encode(std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
-  if (auto written = write_document(signature_file, encoded); !written) return std::move(written).take_error();
+  const std::string document = signed_release_statement(
+      statement, std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+  if (auto written = write_document(signature_file, document); !written) return std::move(written).take_error();
   return signature_file;
 }
 
