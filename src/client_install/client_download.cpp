@@ -97,7 +97,8 @@ Status run_client_download(const ClientDownloadJob& job) {
   if (error) return make_error(error.message());
 
   std::optional<std::string> known_digest;
-  const bool complete = job.size && size_or_zero(archive) >= *job.size;
+  // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
+  const bool complete = job.size && *job.size > 0 && size_or_zero(archive) >= *job.size;
   if (!complete) {
     auto transferred = transfer_archive(job);
     if (!transferred) return std::move(transferred).take_error();

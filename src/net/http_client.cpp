@@ -47,7 +47,8 @@ struct HttpResponse::Transfer {
   std::string url;
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
-  curl_slist* no_headers = nullptr;
+  curl_slist* request_headers = nullptr;
+  std::vector<std::pair<std::string, std::string>> headers;  // of the latest response head, names lower-cased
 
   // The caller's buffer during a read.
   char* target = nullptr;
@@ -67,7 +68,7 @@ struct HttpResponse::Transfer {
     if (multi && easy) curl_multi_remove_handle(multi, easy);
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
-    if (no_headers) curl_slist_free_all(no_headers);
+    if (request_headers) curl_slist_free_all(request_headers);
   }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
@@ -76,16 +77,31 @@ struct HttpResponse::Transfer {
     std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
       self.location_seen = false;
-    } else if (starts_with_ignoring_case(line, "location:")) {
-      self.location_seen = true;
+      self.headers.clear();
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status / 100 == 1;
       const bool followed_redirect = status / 100 == 3 && self.location_seen;
       if (!interim && !followed_redirect) self.head_complete = true;
+    } else {
+      self.keep_header(line);
     }
     return length;
+  }
+
+  // A server's header line; a bounded number of them, since the server decides how many come.
+  void keep_header(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || headers.size() >= 100) return;
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name == "location") location_seen = true;
+    std::string_view value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string_view::npos ? std::string_view{} : value.substr(first, last - first + 1);
+    headers.emplace_back(std::move(name), std::string(value));
   }
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
@@ -153,6 +169,13 @@ std::optional<std::uint64_t> HttpResponse::content_length() const {
   return static_cast<std::uint64_t>(length);
 }
 
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : transfer_->headers) {
+    if (key.size() == name.size() && starts_with_ignoring_case(name, key)) return value;
+  }
+  return std::nullopt;
+}
+
 Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
   Transfer& t = *transfer_;
   if (buffer.empty()) return std::size_t{0};
@@ -199,8 +222,7 @@ Result<std::string> HttpResponse::read_text() {
   }
 }
 
-Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url,
-                                                      std::optional<std::uint64_t> range_start) const {
+Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, const HttpRange& request) const {
   init_curl_once();
   auto transfer = std::make_unique<HttpResponse::Transfer>();
   HttpResponse::Transfer& t = *transfer;
@@ -231,13 +253,16 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url,
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kDownloadStallSeconds);
   }
   // No headers of the launcher's own: drop curl's "Accept: */*".
-  t.no_headers = curl_slist_append(nullptr, "Accept:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.no_headers);
+  t.request_headers = curl_slist_append(nullptr, "Accept:");
   std::string range;
-  if (range_start) {
-    range = std::to_string(*range_start) + "-";
+  if (request.start) {
+    range = std::to_string(*request.start) + "-" + (request.end ? std::to_string(*request.end) : "");
     curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    if (request.if_range && request.if_range->find_first_of("\r\n") == std::string::npos) {
+      t.request_headers = curl_slist_append(t.request_headers, ("If-Range: " + *request.if_range).c_str());
+    }
   }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.request_headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Transfer::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Transfer::on_body);

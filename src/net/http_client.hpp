@@ -25,6 +25,15 @@ enum class HttpTimeouts {
 // none), the URL.
 std::string http_status_text(long status, std::string_view url);
 
+// What a GET asks for beyond the whole object.
+struct HttpRange {
+  std::optional<std::uint64_t> start;  // "bytes=START-" (or "bytes=START-END" with end)
+  std::optional<std::uint64_t> end;    // the last byte wanted, inclusive; only with start
+  // Sent as If-Range: the server answers the range only while the object still carries this ETag
+  // or Last-Modified value, and sends the whole object otherwise.
+  std::optional<std::string> if_range;
+};
+
 class HttpResponse {
  public:
   ~HttpResponse();
@@ -35,6 +44,8 @@ class HttpResponse {
   bool is_success() const { return status() >= 200 && status() <= 299; }
   // The declared Content-Length; nullopt when the server sent none.
   std::optional<std::uint64_t> content_length() const;
+  // The final response's header of that name (any case), without surrounding blanks.
+  std::optional<std::string> header(std::string_view name) const;
 
   // Reads up to buffer.size() bytes of the body; 0 at its end.
   // Fails with "request or response body error for url (URL)".
@@ -54,11 +65,10 @@ class HttpClient {
  public:
   explicit HttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
 
-  // Sends a GET and waits for the response head. With range_start, asks for "bytes=N-".
+  // Sends a GET and waits for the response head, asking for the range when one is given.
   // Fails with "error sending request for url (URL)" (or "error following redirect for url (URL)").
   // A status outside 200-299 is not a failure here; callers decide.
-  Result<std::unique_ptr<HttpResponse>> get(const std::string& url,
-                                            std::optional<std::uint64_t> range_start = std::nullopt) const;
+  Result<std::unique_ptr<HttpResponse>> get(const std::string& url, const HttpRange& range = {}) const;
 
  private:
   HttpTimeouts timeouts_;

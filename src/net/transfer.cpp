@@ -49,6 +49,30 @@ std::uint64_t size_on_disk(const std::filesystem::path& path) {
   return error ? 0 : size;
 }
 
+// The whole object's size from a Content-Range value ("bytes 0-99/1234" or "bytes */1234").
+std::optional<std::uint64_t> content_range_total(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  const auto slash = value->rfind('/');
+  if (slash == std::string::npos || slash + 1 >= value->size()) return std::nullopt;
+  std::uint64_t total = 0;
+  for (std::size_t i = slash + 1; i < value->size(); ++i) {
+    const char c = (*value)[i];
+    if (c < '0' || c > '9' || total > (UINT64_MAX - 9) / 10) return std::nullopt;
+    total = total * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return total;
+}
+
+ObjectValidators validators_of(const HttpResponse& response) {
+  ObjectValidators validators{response.header("etag"), response.header("last-modified"), std::nullopt};
+  if (response.status() == 206) {
+    validators.size = content_range_total(response.header("content-range"));
+  } else {
+    validators.size = response.content_length();
+  }
+  return validators;
+}
+
 }  // namespace
 
 std::string join_cdn_url(std::string_view base, std::string_view key) {
@@ -100,9 +124,14 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
   for (int attempt = 1;; ++attempt) {
     if (is_paused(options)) return make_error(kPaused);
     std::string failure;
-    auto response = client.get(url, on_disk > 0 ? std::optional(on_disk) : std::nullopt);
+    HttpRange range;
+    if (on_disk > 0) range = {on_disk, std::nullopt, options.if_range};
+    auto response = client.get(url, range);
     if (!response) {
       failure = response.error();
+    } else if ((*response)->status() == 416 && on_disk > 0 &&
+               content_range_total((*response)->header("content-range")) == on_disk) {
+      return on_disk;  // asked for the bytes after the end of a file that is already complete
     } else if (!(*response)->is_success()) {
       failure = http_status_text((*response)->status(), url);
     } else {
@@ -115,6 +144,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
       } else {
         total = body.content_length().value_or(0) + (body.status() == 206 ? on_disk : 0);
       }
+      if (on_disk == 0 && options.on_new_file) options.on_new_file(validators_of(body));
       auto file = on_disk > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
       if (!file) return std::move(file).take_error();
       if (options.observer && on_disk > 0 && total > 0) options.observer(on_disk, total);

@@ -42,15 +42,31 @@ using ProgressObserver = std::function<void(std::uint64_t bytes_on_disk, std::ui
 // offset 0 means the file has started over (for example a server that ignored the Range header).
 using WriteTap = std::function<void(std::uint64_t offset, std::span<const char> bytes)>;
 
+// What identifies one version of an object on the server, so that a partial file can be
+// continued later only with bytes of the same version.
+struct ObjectValidators {
+  std::optional<std::string> etag;
+  std::optional<std::string> last_modified;
+  std::optional<std::uint64_t> size;  // the whole object's size
+};
+
+// Sees the validators of each response that starts the file from byte 0.
+using ValidatorTap = std::function<void(const ObjectValidators&)>;
+
 struct DownloadOptions {
   std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
   std::optional<std::uint64_t> expected_size;      // optional
   ProgressObserver observer;                       // optional
   WriteTap on_write;                               // optional
+  // Sent as If-Range with a resumed request (optional): a server whose object changed sends it whole
+  // and the file starts over.
+  std::optional<std::string> if_range;
+  ValidatorTap on_new_file;                        // optional
 };
 
 // Retrying download into dest that continues a partial file with a Range request.
-// On success: the size of dest, which then holds exactly the object's bytes.
+// On success: the size of dest, which then holds exactly the object's bytes. A 416 answer whose
+// Content-Range names the file's own size means the file is already complete.
 Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,
                                          const std::filesystem::path& dest, const DownloadOptions& options = {});
 

@@ -74,14 +74,36 @@ bool needs_download(const std::filesystem::path& path) {
   return error || size == 0;
 }
 
+namespace {
+
+// True when `path` lies strictly below `base`; both absolute and normal.
+bool strictly_below(const std::filesystem::path& base, const std::filesystem::path& path) {
+  const auto relative = path.lexically_relative(base);
+  return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+}  // namespace
+
 bool is_inside_game_folder(const std::filesystem::path& game_folder, const std::filesystem::path& path) {
   std::error_code error;
-  const auto root = std::filesystem::weakly_canonical(std::filesystem::absolute(game_folder, error), error);
+  const auto root = std::filesystem::absolute(game_folder, error).lexically_normal();
   if (error) return false;
-  const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  const auto target = std::filesystem::absolute(path, error).lexically_normal();
+  if (error || !strictly_below(root, target)) return false;
+
+  const auto resolved = std::filesystem::weakly_canonical(target, error);
   if (error) return false;
-  const auto relative = target.lexically_relative(root);
-  return !relative.empty() && relative != "." && *relative.begin() != "..";
+  const auto resolved_root = std::filesystem::weakly_canonical(root, error);
+  if (error) return false;
+  if (strictly_below(resolved_root, resolved)) return true;
+
+  // A folder placed directly in the game folder as a link (Data moved to another disk) is the
+  // player's choice: what lies below it counts as inside, as long as the resolved target stays
+  // below the link's own target.
+  const auto top = root / *target.lexically_relative(root).begin();
+  if (top == target || !std::filesystem::is_symlink(std::filesystem::symlink_status(top, error))) return false;
+  const auto resolved_top = std::filesystem::weakly_canonical(top, error);
+  return !error && strictly_below(resolved_top, resolved);
 }
 
 }  // namespace frostmarch

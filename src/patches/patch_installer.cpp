@@ -7,17 +7,13 @@
 
 #include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
-#include "patches/destination.hpp"
+#include "core/files.hpp"
+#include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
 
 namespace frostmarch {
 namespace {
-
-struct SelectedFile {
-  const VersionFile* entry;
-  std::filesystem::path destination;
-};
 
 // Where a file is received before it is moved into place: a half-received file under the real
 // name would count as installed on the next run.
@@ -27,8 +23,44 @@ std::filesystem::path receiving_path(const std::filesystem::path& destination) {
   return temp;
 }
 
-Error outside_game_folder(const VersionFile& file) {
-  return make_error("The patch file \"" + file.name + "\" would be written outside the game folder; it was not installed.");
+// Beside the receiving file: the validators of the server's object whose bytes it holds.
+std::filesystem::path resume_record_path(const std::filesystem::path& destination) {
+  std::filesystem::path record = destination;
+  record += ".part.resume";
+  return record;
+}
+
+void save_resume_record(const std::filesystem::path& path, const ObjectValidators& validators) {
+  nlohmann::json record = nlohmann::json::object();
+  if (validators.etag) record["etag"] = *validators.etag;
+  if (validators.last_modified) record["lastModified"] = *validators.last_modified;
+  if (validators.size) record["size"] = *validators.size;
+  (void)write_whole_file(path, record.dump());
+}
+
+// The If-Range value that lets the receiving file be continued: only when it is a plain file no
+// longer than the object it was received from, and the server named that object by a strong ETag
+// or a Last-Modified date. A server whose object has changed since then sends it whole.
+std::optional<std::string> resume_validator(const std::filesystem::path& temp, const std::filesystem::path& record_path) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(temp, error).type() != std::filesystem::file_type::regular) return std::nullopt;
+  auto text = read_whole_file(record_path);
+  if (!text || text->size() > 4096) return std::nullopt;
+  const auto record = nlohmann::json::parse(*text, nullptr, false);
+  if (!record.is_object() || !record.contains("size") || !record["size"].is_number_unsigned()) return std::nullopt;
+  if (std::filesystem::file_size(temp, error) > record["size"].get<std::uint64_t>() || error) return std::nullopt;
+  if (record.contains("etag") && record["etag"].is_string() && !record["etag"].get<std::string>().starts_with("W/")) {
+    return record["etag"].get<std::string>();
+  }
+  if (record.contains("lastModified") && record["lastModified"].is_string()) return record["lastModified"].get<std::string>();
+  return std::nullopt;
+}
+
+Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
+  std::string names;
+  for (const VersionFile* file : refused) names += (names.empty() ? "\"" : ", \"") + file->name + "\"";
+  return make_error("The patch file " + names + " would be written outside the game folder; it was not installed. " +
+                    "The other files of the update are in place and the game can be launched.");
 }
 
 class PatchFetcher {
@@ -36,36 +68,34 @@ class PatchFetcher {
   PatchFetcher(const LauncherConfig& config, EventSink& events, std::size_t file_count)
       : config_(config), events_(events), file_count_(file_count) {}
 
-  // Fetches one selected file into place; the bytes it now holds count towards the run's total.
-  Status fetch(std::size_t index, const SelectedFile& file, const std::filesystem::path& game_folder) {
+  // Fetches one file into place, continuing the bytes an earlier run received of the same object.
+  Status fetch(std::size_t index, const PlannedPatchFile& file) {
     const std::filesystem::path temp = receiving_path(file.destination);
-    if (!is_inside_game_folder(game_folder, file.destination) || !is_inside_game_folder(game_folder, temp)) {
-      return outside_game_folder(*file.entry);
-    }
+    const std::filesystem::path record = resume_record_path(file.destination);
     std::error_code ignored;
-    std::filesystem::remove(temp, ignored);  // a leftover of an interrupted run may be from another release
-
     DownloadOptions options;
+    options.if_range = resume_validator(temp, record);
+    if (!options.if_range) {
+      std::filesystem::remove(temp, ignored);
+      std::filesystem::remove(record, ignored);
+    }
+    options.on_new_file = [&](const ObjectValidators& validators) { save_resume_record(record, validators); };
     options.observer = [&](std::uint64_t bytes_on_disk, std::uint64_t total_bytes) {
       (void)emit_event(events_, "patch-progress",
                  {{"fileIndex", index},
                   {"fileCount", file_count_},
-                  {"fileName", file.entry->name},
+                  {"fileName", file.file->name},
                   {"bytesDownloaded", bytes_on_disk},
                   {"totalBytes", total_bytes},
                   {"cumulativeBytes", bytes_on_disk + completed_bytes_}});
     };
-    auto size = download_resumable(config_.cdnBaseUrl, file.entry->name, temp, options);
-    if (!size) {
-      std::filesystem::remove(temp, ignored);
-      return std::move(size).take_error();
-    }
+    // On failure the received bytes and their record stay for the next run to continue.
+    auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
+    if (!size) return std::move(size).take_error();
     std::error_code error;
     std::filesystem::rename(temp, file.destination, error);
-    if (error) {
-      std::filesystem::remove(temp, ignored);
-      return make_error(error.message());
-    }
+    if (error) return make_error(error.message());
+    std::filesystem::remove(record, ignored);
     completed_bytes_ += *size;
     return {};
   }
@@ -87,16 +117,23 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   const VersionEntry& release = remote->versions.front();
 
   Manifest manifest = load_manifest(game_folder);
-  std::vector<SelectedFile> selected;
-  for (const VersionFile& file : release.files) {
-    auto destination = resolve_patch_destination(game_folder, file.name, file.dest);
-    if (needs_download(destination)) selected.push_back({&file, std::move(destination)});
+  std::vector<PlannedPatchFile> selected;
+  std::vector<const VersionFile*> refused;
+  for (PlannedPatchFile& file : plan_patch_files(game_folder, release, manifest)) {
+    if (file.state == PatchFileState::Missing) selected.push_back(std::move(file));
+    if (file.state == PatchFileState::Refused) refused.push_back(file.file);
   }
 
   PatchFetcher fetcher(config, events, selected.size());
   for (std::size_t index = 0; index < selected.size(); ++index) {
-    if (auto status = fetcher.fetch(index, selected[index], game_folder); !status) return status;
-    manifest.files[selected[index].entry->name] = "ok";
+    if (auto status = fetcher.fetch(index, selected[index]); !status) return status;
+    manifest.files[selected[index].file->name] = "ok";
+  }
+  // A release with a file that may not be written is not recorded as installed; the files it
+  // brought are, so that an empty one among them does not keep the update due.
+  if (!refused.empty()) {
+    (void)save_manifest(game_folder, manifest);
+    return outside_game_folder(refused);
   }
 
   manifest.version = release.version;

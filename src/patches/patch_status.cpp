@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "patches/destination.hpp"
+#include "patches/patch_plan.hpp"
 #include "patches/remote_version.hpp"
 
 namespace frostmarch {
@@ -10,10 +10,9 @@ namespace frostmarch {
 PatchStatus check_patch_status(const std::filesystem::path& game_folder, const LauncherConfig& config) {
   const auto remote = fetch_remote_versions(config);
   if (!remote || remote->versions.empty()) return {};
-  const auto& files = remote->versions.front().files;
-  const bool any_missing = std::any_of(files.begin(), files.end(), [&](const VersionFile& file) {
-    return needs_download(resolve_patch_destination(game_folder, file.name, file.dest));
-  });
+  const auto plan = plan_patch_files(game_folder, remote->versions.front(), load_manifest(game_folder));
+  const bool any_missing = std::any_of(plan.begin(), plan.end(),
+                                       [](const PlannedPatchFile& file) { return file.state == PatchFileState::Missing; });
   if (!any_missing) return {};
   // The label is taken from a fresh copy of the list, asked for only once an update is known to be due.
   const auto latest = fetch_remote_versions(config);

@@ -230,13 +230,30 @@ TEST_F(ClientInstall, CompleteArchiveOnDiskIsNotFetchedAgain) {
   EXPECT_TRUE(std::filesystem::exists(game_ / "Wow.exe"));
 }
 
-TEST_F(ClientInstall, CompleteArchiveWithoutKnownSizeIsAskedFromItsEnd) {
+TEST_F(ClientInstall, CompleteArchiveWithoutAUsableSizeIsAskedFromItsEndAndInstalled) {
   const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
-  publish(archive, {{"file", "client/client.zip"}});
-  write_file(archive_path(), archive);
+  for (const json& size : {json(), json(0)}) {
+    std::filesystem::remove_all(game_);
+    events_ = std::make_shared<RecordingEventSink>();
+    json descriptor = {{"file", "client/client.zip"}, {"sha256", sha256_of(archive)}};
+    if (!size.is_null()) descriptor["sizeBytes"] = size;
+    publish(archive, descriptor);
+    write_file(archive_path(), archive);
+    ASSERT_TRUE(start()) << size;
+    // The server's 416 names the archive's own size: it is complete, verified and unpacked.
+    EXPECT_EQ(wait_done(), json::array({true, nullptr})) << size;
+    EXPECT_EQ(read_file(game_ / "Wow.exe"), "MZ");
+    EXPECT_NE(cdn_.requests().back().find("\" 416 "), std::string::npos) << cdn_.requests().back();
+  }
+}
+
+TEST_F(ClientInstall, SizeZeroStillFetchesTheArchive) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", 0}});
   ASSERT_TRUE(start());
-  EXPECT_EQ(wait_done(), json::array({false, "416 Range Not Satisfiable " + cdn_.base_url() + "/client/client.zip"}));
-  EXPECT_EQ(read_file(archive_path()), archive);
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(archive_requests(), 1u);
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), "MZ");
 }
 
 TEST_F(ClientInstall, PauseKeepsTheBytesAndTheNextCommandResumesThem) {

@@ -6,6 +6,7 @@
 #include "patches/manifest.hpp"
 #include "patches/patch_commands.hpp"
 #include "patches/patch_installer.hpp"
+#include "patches/patch_status.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
@@ -135,21 +136,51 @@ TEST_F(PatchInstallerOnNginx, WritesNothingOutsideTheGameFolder) {
   std::filesystem::create_directories(game() / "Data");
   std::filesystem::create_directory_symlink(root_ / "elsewhere", game() / "Data" / "linked");
   cdn_.put("escape.MPQ", "evil");
+  cdn_.put("fine.MPQ", "fine");
   const std::pair<std::string, std::string> cases[] = {
       {"../outside.MPQ", "outside.MPQ"},
       {"Data/../../outside.MPQ", "outside.MPQ"},
       {"Data/linked/inside-the-link.MPQ", "elsewhere/inside-the-link.MPQ"},
   };
   for (const auto& [dest, would_be] : cases) {
-    cdn_.put("version.json", R"({"versions":[{"version":"1","files":[{"name":"escape.MPQ","dest":")" + dest + R"("}]}]})");
+    std::filesystem::remove(game() / "Data" / "fine.MPQ");
+    cdn_.put("version.json", R"({"versions":[{"version":"1","files":[{"name":"escape.MPQ","dest":")" + dest +
+                                 R"("},{"name":"fine.MPQ"}]}]})");
     const Status outcome = run();
     ASSERT_FALSE(outcome) << dest;
-    EXPECT_EQ(outcome.error(),
-              "The patch file \"escape.MPQ\" would be written outside the game folder; it was not installed.");
+    EXPECT_EQ(outcome.error(), "The patch file \"escape.MPQ\" would be written outside the game folder; it was not "
+                               "installed. The other files of the update are in place and the game can be launched.");
     EXPECT_FALSE(std::filesystem::exists(root_ / would_be)) << dest;
-    EXPECT_FALSE(std::filesystem::exists(game() / "manifest.json"));
+    // The rest of the release is installed and recorded, the release itself is not.
+    EXPECT_EQ(read_file(game() / "Data" / "fine.MPQ"), "fine");
+    EXPECT_EQ(load_manifest(game()).files, (std::map<std::string, std::string>{{"fine.MPQ", "ok"}}));
+    EXPECT_EQ(load_manifest(game()).version, "");
+    // Nothing is left that the status would offer again.
+    EXPECT_FALSE(check_patch_status(game(), config_for(cdn_.base_url())).update_available) << dest;
   }
   EXPECT_EQ(read_file(cdn_.access_log()).find("escape.MPQ"), std::string::npos);
+}
+
+TEST_F(PatchInstallerOnNginx, AcceptsADataFolderThePlayerMovedElsewhereAndLinkedBack) {
+  std::filesystem::create_directories(root_ / "big-disk" / "Data");
+  std::filesystem::create_directory_symlink(root_ / "big-disk" / "Data", game() / "Data");
+  cdn_.put("client/patch-4.MPQ", "four");
+  cdn_.put("version.json", R"({"versions":[{"version":"4","files":[{"name":"client/patch-4.MPQ"}]}]})");
+  EXPECT_TRUE(check_patch_status(game(), config_for(cdn_.base_url())).update_available);
+  ASSERT_TRUE(run());
+  EXPECT_EQ(read_file(root_ / "big-disk" / "Data" / "patch-4.MPQ"), "four");
+  EXPECT_FALSE(check_patch_status(game(), config_for(cdn_.base_url())).update_available);
+}
+
+TEST_F(PatchInstallerOnNginx, AnEmptyFileOnTheCdnDoesNotKeepTheUpdateDue) {
+  cdn_.put("empty.MPQ", "");
+  cdn_.put("version.json", R"({"versions":[{"version":"5","files":[{"name":"empty.MPQ"}]}]})");
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(std::filesystem::exists(game() / "Data" / "empty.MPQ"));
+  EXPECT_FALSE(check_patch_status(game(), config_for(cdn_.base_url())).update_available);
+  // A file the player removed is missing again.
+  std::filesystem::remove(game() / "Data" / "empty.MPQ");
+  EXPECT_TRUE(check_patch_status(game(), config_for(cdn_.base_url())).update_available);
 }
 
 TEST(PatchInstallerFaults, ReportsTotalZeroWhenNoLengthIsAnnounced) {
@@ -167,22 +198,43 @@ TEST(PatchInstallerFaults, ReportsTotalZeroWhenNoLengthIsAnnounced) {
   EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), "0123456789");
 }
 
-TEST(PatchInstallerFaults, AnInterruptedFileIsNeverLeftWhereTheNextRunWouldCountItInstalled) {
+TEST(PatchInstallerFaults, AnInterruptedFileIsContinuedByTheNextRunOnlyWhileTheServerHasTheSameObject) {
   testing::FaultServer server;
-  server.put("/cdn/version.json", R"({"versions":[{"version":"1","files":[{"name":"p.MPQ"}]}]})");
+  const std::string list = R"({"versions":[{"version":"1","files":[{"name":"p.MPQ"}]}]})";
+  server.put("/cdn/version.json", list);
   server.put("/cdn/p.MPQ", "0123456789");
-  // The list, then a transfer cut after 4 bytes, then a refusal of the continuation.
-  server.script({{}, {.reset_after = 4}, {.status = 403}});
+  const auto config = config_for(server.base_url() + "/cdn");
   testing::TempFolder game;
   testing::RecordingEventSink events;
-  const Status outcome = run_patch_installation(config_for(server.base_url() + "/cdn"), game.path(), events);
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "403 Forbidden " + server.base_url() + "/cdn/p.MPQ");
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 3u);
+  auto interrupted_run = [&] {
+    // The list, then a transfer cut after 4 bytes, then a refusal of the continuation.
+    server.script({{}, {.reset_after = 4}, {.status = 403}});
+    const Status outcome = run_patch_installation(config, game.path(), events);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "403 Forbidden " + server.base_url() + "/cdn/p.MPQ");
+    // Nothing under the real name that the next run would count as installed.
+    EXPECT_FALSE(std::filesystem::exists(game / "Data" / "p.MPQ"));
+    server.script({});
+    EXPECT_TRUE(check_patch_status(game.path(), config).update_available);
+  };
+
+  interrupted_run();
+  auto requests = server.requests();
+  ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[2].range, "bytes=4-");  // the retry within the run continued the partial file
-  EXPECT_FALSE(std::filesystem::exists(game / "Data" / "p.MPQ"));
-  EXPECT_EQ(files_below(game.path()), std::vector<std::string>{});
+  ASSERT_TRUE(run_patch_installation(config, game.path(), events));
+  requests = server.requests();
+  EXPECT_EQ(requests.back().range, "bytes=4-");  // and so did the next run
+  EXPECT_TRUE(requests.back().if_range.has_value());
+  EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), "0123456789");
+  EXPECT_EQ(files_below(game.path()), (std::vector<std::string>{"Data/p.MPQ", "manifest.json"}));
+
+  // The server's object changed between the runs: its new bytes come whole.
+  std::filesystem::remove(game / "Data" / "p.MPQ");
+  interrupted_run();
+  server.put("/cdn/p.MPQ", "abcdefghijklmnop");
+  ASSERT_TRUE(run_patch_installation(config, game.path(), events));
+  EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), "abcdefghijklmnop");
 }
 
 TEST(PatchCommand, StartsAWorkerThatEndsWithOneDoneEventAndRefusesASecondRunMeanwhile) {

@@ -18,6 +18,11 @@ std::optional<std::size_t> range_start(const std::string& header) {
   }
 }
 
+// A strong validator of the object's content, as a CDN would send it.
+std::string etag_of(const std::string& object) {
+  return "\"" + std::to_string(object.size()) + "-" + std::to_string(std::hash<std::string>{}(object)) + "\"";
+}
+
 }  // namespace
 
 FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
@@ -27,7 +32,9 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
     std::shared_ptr<const std::string> object;
     {
       std::lock_guard lock(mutex_);
-      requests_.push_back({request.path, range});
+      std::optional<std::string> if_range;
+      if (request.has_header("If-Range")) if_range = request.get_header_value("If-Range");
+      requests_.push_back({request.path, range, if_range});
       if (auto it = objects_.find(request.path); it != objects_.end()) object = it->second;
     }
     const FaultResponse plan = next_response();
@@ -41,7 +48,10 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
     }
     std::size_t offset = 0;
     response.status = plan.status;
-    if (range && plan.honour_range) {
+    response.set_header("ETag", etag_of(*object));
+    // If-Range naming another version of the object: the whole object, as HTTP asks.
+    const bool same_version = !request.has_header("If-Range") || request.get_header_value("If-Range") == etag_of(*object);
+    if (range && plan.honour_range && same_version) {
       const auto start = range_start(*range);
       if (!start || *start >= object->size()) {
         response.status = 416;

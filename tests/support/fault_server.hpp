@@ -1,7 +1,8 @@
 #pragma once
 // An in-process HTTP server on a free loopback port for faults a real CDN cannot be made to
 // produce on demand: resets part-way, stalls, any status, no Content-Length, Range ignored.
-// Every request is recorded with its Range header.
+// Every 2xx answer carries an ETag of the object and honours If-Range. Every request is recorded
+// with its Range and If-Range headers.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +33,7 @@ struct FaultResponse {
 struct RecordedRequest {
   std::string path;
   std::optional<std::string> range;  // the Range header as sent
+  std::optional<std::string> if_range;  // the If-Range header as sent
 };
 
 class FaultServer {

@@ -69,5 +69,22 @@ TEST(PatchDestination, ConfinementResolvesDotsAndExistingLinks) {
   EXPECT_FALSE(is_inside_game_folder(game, game / "Data" / "file-link.MPQ"));
 }
 
+TEST(PatchDestination, ConfinementAcceptsAFolderLinkedDirectlyIntoTheGameFolderButNothingEscapingIt) {
+  testing::TempFolder dir;
+  const auto game = dir.path() / "game";
+  std::filesystem::create_directories(game);
+  std::filesystem::create_directories(dir.path() / "disk" / "Data" / "enUS");
+  std::filesystem::create_directories(dir.path() / "secret");
+  std::filesystem::create_directory_symlink(dir.path() / "disk" / "Data", game / "Data");
+  std::filesystem::create_directory_symlink(dir.path() / "secret", dir.path() / "disk" / "Data" / "away");
+
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Data" / "patch-4.MPQ"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Data" / "enUS" / "patch-enUS-4.MPQ"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Data" / "new-folder" / "x.MPQ"));
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Data" / ".." / ".." / "secret" / "x.MPQ"));  // climbs lexically
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Data" / "away" / "x.MPQ"));  // a link below the linked folder
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Data"));                    // the link itself
+}
+
 }  // namespace
 }  // namespace frostmarch

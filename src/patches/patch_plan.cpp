@@ -1,0 +1,34 @@
+#include "patches/patch_plan.hpp"
+
+#include <system_error>
+
+#include "patches/destination.hpp"
+
+namespace frostmarch {
+namespace {
+
+bool is_empty_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error;
+}
+
+}  // namespace
+
+std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game_folder, const VersionEntry& release,
+                                               const Manifest& manifest) {
+  std::vector<PlannedPatchFile> plan;
+  plan.reserve(release.files.size());
+  for (const VersionFile& file : release.files) {
+    auto destination = resolve_patch_destination(game_folder, file.name, file.dest);
+    PatchFileState state = PatchFileState::Installed;
+    if (!is_inside_game_folder(game_folder, destination)) {
+      state = PatchFileState::Refused;
+    } else if (needs_download(destination) && !(is_empty_file(destination) && manifest.files.contains(file.name))) {
+      state = PatchFileState::Missing;
+    }
+    plan.push_back({&file, std::move(destination), state});
+  }
+  return plan;
+}
+
+}  // namespace frostmarch

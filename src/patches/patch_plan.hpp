@@ -1,0 +1,30 @@
+#pragma once
+// What the newest release asks of the game folder, file by file. The installer and the patch
+// status both read it, so the status never offers an update that the installer would not make.
+#include <filesystem>
+#include <vector>
+
+#include "patches/manifest.hpp"
+#include "patches/remote_version.hpp"
+
+namespace frostmarch {
+
+enum class PatchFileState {
+  Missing,    // to be fetched
+  Installed,  // present and non-empty, or an empty file the launcher itself fetched
+  Refused,    // its destination lies outside the game folder; never written
+};
+
+struct PlannedPatchFile {
+  const VersionFile* file;
+  std::filesystem::path destination;
+  PatchFileState state;
+};
+
+// Every file of the release in list order. An empty file counts as installed when manifest.json
+// records that the launcher fetched it: the server's copy is empty too, and fetching it on every
+// run would keep the update due for ever.
+std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game_folder, const VersionEntry& release,
+                                               const Manifest& manifest);
+
+}  // namespace frostmarch
