@@ -2,7 +2,7 @@
 // under Wine. Hashes an in-memory buffer in 64 KiB pieces, as the client check reads files, and
 // reports the best of three passes, since other work on the machine only ever slows a pass.
 //
-//   sha256-speed [MEBIBYTES]    (per pass, default 1024)
+//   sha256_speed [MEBIBYTES]    (per pass, default 1024)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +33,7 @@ double hash_pass(const std::vector<unsigned char>& piece, long pieces, unsigned 
 int main(int argc, char** argv) {
   const long mebibytes = argc > 1 ? std::atol(argv[1]) : 1024;
   if (mebibytes <= 0) {
-    std::fprintf(stderr, "usage: sha256-speed [MEBIBYTES]\n");
+    std::fprintf(stderr, "usage: sha256_speed [MEBIBYTES]\n");
     return 2;
   }
   std::vector<unsigned char> piece(64 * 1024);
