@@ -51,4 +51,8 @@ Result<std::string> brotli_decompress(std::span<const unsigned char> compressed)
 // The launcher page: the table generated from web/ at build time (library frostmarch_page_assets).
 std::span<const EmbeddedFile> launcher_page_files();
 
+// The script bridge, "/web-bridge.js" and "/window-bridge.js": each shell's transport in front of
+// the one bridge script (library frostmarch_bridge_assets).
+std::span<const EmbeddedFile> launcher_bridge_files();
+
 }  // namespace frostmarch

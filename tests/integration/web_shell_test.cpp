@@ -82,14 +82,32 @@ TEST_F(WebShellTest, ServesThePageWithTheBridgeWrittenIn) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
   EXPECT_EQ(page->get_header_value("Access-Control-Allow-Origin"), "http://" + host("127.0.0.1"));
-  EXPECT_NE(page->body.find("window.__frostmarch_ipc"), std::string::npos);
-  EXPECT_NE(page->body.find(shell_->token()), std::string::npos);
-  EXPECT_LT(page->body.find("window.frostmarch"), page->body.find("src/main.js"));
+  // The token sits in the page, the bridge comes as a script of this origin, ahead of the page's own.
+  EXPECT_NE(page->body.find("<meta name=\"frostmarch-bridge-token\" content=\"" + shell_->token() + "\">"),
+            std::string::npos);
+  EXPECT_LT(page->body.find("<script src=\"/__bridge/bridge.js\"></script>"), page->body.find("src/main.js"));
+  EXPECT_EQ(page->body.find("<script>"), std::string::npos);  // nothing inline
+
+  auto bridge = client_->Get("/__bridge/bridge.js");
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(bridge->status, 200);
+  EXPECT_EQ(bridge->get_header_value("Content-Type"), "text/javascript");
+  EXPECT_NE(bridge->body.find("window.__frostmarch_ipc"), std::string::npos);
+  EXPECT_NE(bridge->body.find("frostmarch-bridge-token"), std::string::npos);
 
   auto script = client_->Get("/src/main.js?v=2");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript");
-  EXPECT_EQ(script->body.find(shell_->token()), std::string::npos);  // only pages carry the token
+  for (const auto* res : {&bridge, &script}) {
+    EXPECT_EQ((*res)->body.find(shell_->token()), std::string::npos);  // only pages carry the token
+  }
+  // Every answer keeps the page to its own scripts and out of other sites' frames.
+  for (const auto* res : {&page, &bridge, &script}) {
+    const std::string policy = (*res)->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+    EXPECT_EQ((*res)->get_header_value("X-Frame-Options"), "DENY");
+  }
 
   auto missing_image = client_->Get("/src/images/none.png");
   ASSERT_TRUE(missing_image);
@@ -144,6 +162,8 @@ TEST_F(WebShellTest, RefusesCallersWithoutTokenOrFromForeignHostsAndOrigins) {
       {"foreign origin", {{"Origin", "http://evil.example"}}},
       {"null origin", {{"Origin", "null"}}},
       {"https origin", {{"Origin", "https://" + host("127.0.0.1")}}},
+      {"look-alike origin", {{"Origin", "http://" + host("127.0.0.1.evil.example")}}},
+      {"origin with user information", {{"Origin", "http://" + host("127.0.0.1") + "@evil.example"}}},
   };
   for (const Case& c : refused) {
     auto res = invoke({{"cmd", "open_browser_url"}, {"args", {{"url", "https://x.example"}}}}, c.headers);

@@ -134,3 +134,28 @@ test('news bodies keep their formatting and lose anything that runs script', asy
   assert.equal(await page.evaluate(() => window.__newsRan ?? null), null);
   await closeDialog(page);
 });
+
+test('news bodies lose forms, controls, embedded content and styles, so a click stays on the page', async () => {
+  const body = '<p class="intro"><b>Bold</b> and <a href="https://frostmarch.example/notes">a link</a></p>'
+    + '<form action="http://127.0.0.1:9/x.html"><input name="q"><textarea></textarea><select><option>1</option></select>'
+    + '<button style="position:fixed;inset:0;width:100vw;height:100vh;z-index:99999">Read more</button></form>'
+    + '<iframe src="http://127.0.0.1:9/frame.html"></iframe><object data="x.swf"></object><embed src="x.swf">'
+    + '<style>a { position: fixed; inset: 0; }</style>'
+    + '<a id="stretched" href="https://frostmarch.example/" style="position:fixed;inset:0">stretched</a>';
+  const page = await showNews(JSON.stringify([{ title: 'Trap', date: '2025-01-01', body }]));
+  const address = page.url();
+  await openCard(page, 0);
+  const shown = await page.$eval('#news-modal-body .news-item-body', (el) => ({
+    bold: el.querySelector('b')?.textContent,
+    link: el.querySelector('a[href="https://frostmarch.example/notes"]')?.textContent,
+    intro: el.querySelectorAll('p.intro').length,
+    removed: el.querySelectorAll('form, input, button, textarea, select, iframe, object, embed, style').length,
+    styled: el.querySelectorAll('[style]').length,
+  }));
+  assert.deepEqual(shown, { bold: 'Bold', link: 'a link', intro: 1, removed: 0, styled: 0 });
+  // Where the full-window button would have been: the dialog stays open and the page stays put.
+  await page.mouse.click(640, 400);
+  await page.waitForTimeout(300);
+  assert.equal(page.url(), address);
+  await closeDialog(page);
+});

@@ -2,7 +2,11 @@
 """The launcher window on a virtual X display with a window manager.
 
 Starts wow-frostmarch-launcher from a temporary game folder whose config.json points at a small
-loopback CDN, waits for the page's start-up calls, takes a screenshot, starts a client download
+loopback CDN, waits for the page's start-up calls, takes a screenshot, then plays a hostile news
+post: a form with a full-window button and a plain link, both aiming at pages of the CDN that would
+rewrite the game's Config.wtf through the bridge. Clicks on the card and on the post must leave the
+window on its page (the CDN never serves those pages to it), hand the link to the system browser (a
+stand-in registered for http) and leave Config.wtf as it was. Then it starts a client download
 from the keyboard (the worker then trickles the archive), closes the window through the window
 manager and checks that the process exits with 0 at once while the worker still runs, and that
 the window state was written. On the way it checks the window's maximised start, its normal size
@@ -14,6 +18,7 @@ Exit 77 (skipped) only when no X server can be started.
 import http.server
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -25,8 +30,26 @@ TITLE = "WoW Frostmarch Launcher"
 SKIP = 77
 
 
+# A page that, shown in the window, would use the bridge to rewrite the game's settings.
+HOSTILE_PAGE = b"""<!DOCTYPE html><title>x</title><script>
+const call = JSON.stringify({id: 1, cmd: 'apply_game_settings',
+                             args: {resolution: '640x480', refresh: '60', windowMode: 'windowed'}});
+if (window.frostmarch) window.frostmarch.invoke('apply_game_settings', JSON.parse(call).args);
+if (window.webkit && window.webkit.messageHandlers.frostmarch) window.webkit.messageHandlers.frostmarch.postMessage(call);
+</script>"""
+
+
+def hostile_news(base):
+    """One post whose body fills the news dialog with a link, under a form button covering the window."""
+    link = f'<a href="{base}/link.html">' + "<p>Read the full patch notes</p>" * 40 + "</a>"
+    form = (f'<form action="{base}/x.html"><button style="position:fixed;inset:0;width:100vw;height:100vh;'
+            'z-index:99999;opacity:0">Claim your reward</button></form>')
+    return json.dumps([{"title": "Patch notes", "date": "2025-01-01", "body": form + link}]).encode()
+
+
 class Cdn(http.server.ThreadingHTTPServer):
-    """client/client.json and a client.zip that arrives a few KiB at a time; everything else 404."""
+    """client/client.json, a client.zip that arrives a few KiB at a time, a hostile news post and the
+    pages it aims at; everything else 404."""
 
     daemon_threads = True
 
@@ -51,13 +74,13 @@ class CdnHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with self.server.lock:
             self.server.requests.append(self.path)
-        if self.path == "/client/client.json":
-            body = json.dumps({"file": "client.zip", "sizeBytes": self.ARCHIVE_SIZE}).encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+        if self.path == "/news/latest.md":
+            self.send_body(hostile_news(f"http://127.0.0.1:{self.server.server_address[1]}"), "text/markdown")
+        elif self.path in ("/x.html", "/link.html"):
+            self.send_body(HOSTILE_PAGE, "text/html")
+        elif self.path == "/client/client.json":
+            self.send_body(json.dumps({"file": "client.zip", "sizeBytes": self.ARCHIVE_SIZE}).encode(),
+                           "application/json")
         elif self.path == "/client.zip":
             self.send_response(200)
             self.send_header("Content-Length", str(self.ARCHIVE_SIZE))
@@ -72,6 +95,13 @@ class CdnHandler(http.server.BaseHTTPRequestHandler):
                 self.server.archive_ended.set()
         else:
             self.send_error(404)
+
+    def send_body(self, body, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 def fail(message):
@@ -132,6 +162,59 @@ def window_size(window_id, env):
         return 0, 0
 
 
+def register_test_browser(env, root):
+    """A stand-in system browser for http and https that notes each address it is asked to open."""
+    opened = os.path.join(root, "opened-urls")
+    program = os.path.join(root, "test-browser")
+    with open(program, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> {shlex.quote(opened)}\n')
+    os.chmod(program, 0o755)
+    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "frostmarch-test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                f"Exec={program} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=frostmarch-test-browser.desktop\n"
+                "x-scheme-handler/https=frostmarch-test-browser.desktop\n")
+    return opened
+
+
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def click(window_id, x, y, env):
+    run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], env)
+    time.sleep(0.5)
+
+
+def play_hostile_news(window_id, env, cdn, config_wtf, opened_urls, screenshot_dir):
+    """Clicks the news card, then the post where both its button and its link lie (positions of the
+    maximised page on the 1600x900 screen), then the backdrop to close the dialog."""
+    before = read_text(config_wtf)
+    click(window_id, 520, 640, env)  # the news card
+    for y in (500, 517, 534):  # lines of the link, under where the form's button would lie
+        click(window_id, 640, y, env)
+    link = f"http://127.0.0.1:{cdn.server_address[1]}/link.html"
+    wait_for(lambda: link in read_text(opened_urls), 10, "the clicked link to reach the system browser")
+    shot = os.path.join(screenshot_dir, "launcher-window-hostile-news.png")
+    run(["import", "-window", "root", shot], env)
+    click(window_id, 100, 100, env)  # the backdrop closes the dialog
+    time.sleep(1)
+    for page in ("/x.html", "/link.html"):
+        if cdn.saw(page):
+            fail(f"the window loaded {page} from the news post")
+    if read_text(config_wtf) != before:
+        fail("Config.wtf changed: " + read_text(config_wtf))
+    print("hostile news: the window kept its page, the link went to the browser, Config.wtf untouched",
+          flush=True)
+
+
 def main():
     launcher, app_id, screenshot_dir = sys.argv[1:4]
     os.makedirs(screenshot_dir, exist_ok=True)
@@ -153,8 +236,12 @@ def main():
         started.append(start_x_server(env))
         started.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
+        opened_urls = register_test_browser(env, root)
         game = os.path.join(root, "game")
-        os.makedirs(game)
+        os.makedirs(os.path.join(game, "WTF"))
+        config_wtf = os.path.join(game, "WTF", "Config.wtf")
+        with open(config_wtf, "w") as f:
+            f.write('SET gxResolution "1920x1080"\r\nSET gxRefresh "60"\r\n')
         shutil.copy2(launcher, game)
         with open(os.path.join(game, "config.json"), "w") as config:
             json.dump({"cdnBaseUrl": f"http://127.0.0.1:{cdn.server_address[1]}"}, config)
@@ -187,6 +274,8 @@ def main():
         run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Tab", "Tab", "Return"], env)
         wait_for(cdn.archive_streaming.is_set, 30, "the download worker to request client.zip")
         time.sleep(1)
+
+        play_hostile_news(ids[0], env, cdn, config_wtf, opened_urls, screenshot_dir)
 
         # Out of the maximised state the window has its normal size, and it does not shrink below
         # its minimum.

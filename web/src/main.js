@@ -672,9 +672,14 @@ async function loadNews() {
   }
 }
 
+// News authors write paragraphs, bold text, links and headings. Controls and embedded content
+// could submit or cover the page, and style attributes could stretch a link over the whole window,
+// so those go along with everything that runs script.
+const NEWS_BODY_FORBIDDEN_TAGS = ['form', 'input', 'button', 'textarea', 'select', 'iframe', 'object', 'embed', 'style'];
+
 function sanitizeNewsBody(html) {
   if (typeof DOMPurify !== 'undefined' && DOMPurify.isSupported) {
-    return DOMPurify.sanitize(html);
+    return DOMPurify.sanitize(html, { FORBID_TAGS: NEWS_BODY_FORBIDDEN_TAGS, FORBID_ATTR: ['style'] });
   }
   return escapeHtml(html);
 }

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/assets.hpp"
 #include "commands/bridge_call.hpp"
-#include "app/external_links.hpp"
+#include "commands/navigation_policy.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/ui_event_queue.hpp"
-#include "shell/gtk/window_bridge_script.hpp"
 #include "shell/gtk/window_state.hpp"
 
 namespace frostmarch {
@@ -49,6 +49,7 @@ struct GtkShell::Impl {
   std::optional<Dispatcher> dispatcher;
   StartupHook startup_hook;
   std::vector<std::string> page_scripts;
+  std::string bridge_script;  // window.frostmarch over the web view's message handler
 
   std::unique_ptr<GtkPlatform> platform;
   std::shared_ptr<UiEventQueue> events;
@@ -63,6 +64,8 @@ struct GtkShell::Impl {
   Status open_main_window(const WindowDescription& window, const AppDescription& app);
   WebKitWebView* create_web_view(const AppDescription& app, const WindowDescription& window);
   void handle_call(const std::string& call_text);
+  // The web view shows the launcher's own page (not a document it was steered to).
+  bool showing_page() const;
 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -101,9 +104,14 @@ Status GtkShell::run(const AppDescription& description) {
   if (description.windows.size() != 1) return make_error("the launcher has exactly one window");
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
 
+  auto bridge = AssetTable(launcher_bridge_files()).lookup("/window-bridge.js");
+  if (!bridge) return make_error("the bridge script is not embedded");
+  if (!bridge->ok()) return make_error("the bridge script cannot be read: " + bridge->error());
+  impl_->bridge_script = std::move(*bridge).value();
+
   impl_->platform = std::make_unique<GtkPlatform>();
   impl_->events = UiEventQueue::create([impl = impl_.get()](const std::string& records) {
-    if (impl->view != nullptr) {
+    if (impl->showing_page()) {
       run_script(impl->view, "window.__frostmarch_native && window.__frostmarch_native.deliver(" + records + ");");
     }
   });
@@ -125,14 +133,17 @@ WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const 
   g_object_unref(data);
   register_page_scheme(context);
 
+  // The bridge and the page's extra scripts reach the page's own documents only.
+  const std::string page_pattern = std::string(kPageOrigin) + "/*";
+  const gchar* const page_only[] = {page_pattern.c_str(), nullptr};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* bridge = webkit_user_script_new(kWindowBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bridge = webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
   for (const std::string& text : page_scripts) {
     WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, page_only, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -206,29 +217,47 @@ void GtkShell::Impl::handle_call(const std::string& call_text) {
                        to_script_json(reply.to_json()) + ");");
 }
 
+bool GtkShell::Impl::showing_page() const {
+  const gchar* address = view == nullptr ? nullptr : webkit_web_view_get_uri(view);
+  return address != nullptr && is_page_address(address, kPageOrigin);
+}
+
 void GtkShell::Impl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  // Any document can post to the handler; only the launcher's own page may run commands.
+  if (!impl->showing_page()) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
   const std::string call(text);
   g_free(text);
   // Runs to its end here, on the UI thread: calls are served one at a time, in arrival order.
-  static_cast<Impl*>(self)->handle_call(call);
+  impl->handle_call(call);
 }
 
 gboolean GtkShell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* impl = static_cast<Impl*>(self);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (impl->external_open && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      opens_in_system_handler(address)) {
-    (void)impl->platform->open_url(address);
+  const bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                          webkit_navigation_action_is_user_gesture(action);
+  const Navigation navigation{address, link_click && impl->external_open,
+                              type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION};
+  switch (decide_navigation(navigation, kPageOrigin)) {
+    case NavigationVerdict::Follow:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::OpenInSystemBrowser:
+      (void)impl->platform->open_url(address);
+      webkit_policy_decision_ignore(decision);
+      break;
+    case NavigationVerdict::Cancel:
+      webkit_policy_decision_ignore(decision);
+      break;
   }
-  // The launcher has one window; nothing opens another web view.
-  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher window: GTK 3 with a WebKitGTK web view showing the embedded page, the script
 // bridge to the command dispatcher, events from any thread, external links and the window state.
+// The window keeps to the page's own origin (commands/navigation_policy.hpp).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ class GtkShell {
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
-  // Links with target "_blank" to web, mail and phone addresses open in the system's handler.
+  // A player's click on a link to a web, mail or phone address opens it in the system's handler;
+  // the window itself never leaves the page.
   void enable_external_open();
   // The managed state every command reaches; registering it twice is a programming error.
   void manage(std::shared_ptr<AppState> state);

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "commands/navigation_policy.hpp"
+
 namespace frostmarch {
 
 RequestGuard::RequestGuard(int port, std::string token) : port_(port), token_(std::move(token)) {}
@@ -15,7 +17,8 @@ bool RequestGuard::host_allowed(std::string_view host) const {
 }
 
 bool RequestGuard::origin_allowed(std::string_view origin, bool present) const {
-  return !present || host_allowed(origin.substr(0, 7) == "http://" ? origin.substr(7) : std::string_view{});
+  const std::string port = ":" + std::to_string(port_);
+  return !present || is_page_address(origin, "http://127.0.0.1" + port) || is_page_address(origin, "http://localhost" + port);
 }
 
 bool RequestGuard::token_matches(std::string_view candidate) const {

@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "commands/bridge_call.hpp"
+#include "commands/navigation_policy.hpp"
 #include "shell/web/event_hub.hpp"
 #include "shell/web/exit_after_reply.hpp"
 #include "shell/web/request_guard.hpp"
-#include "shell/web/web_bridge_script.hpp"
+#include "shell/web/bridge_markup.hpp"
 
 namespace frostmarch {
 namespace {
@@ -51,6 +52,7 @@ struct WebShell::Impl {
 
   void install_routes();
   void serve_page(const httplib::Request& req, httplib::Response& res) const;
+  void serve_bridge_script(httplib::Response& res) const;
   void serve_invoke(const httplib::Request& req, httplib::Response& res);
   void serve_events(const httplib::Request& req, httplib::Response& res);
 
@@ -68,6 +70,9 @@ struct WebShell::Impl {
 
 void WebShell::Impl::install_routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  // The page keeps to its own scripts, and no other site may frame it.
+  server.set_default_headers({{"Content-Security-Policy", std::string(kPageContentSecurityPolicy)},
+                              {"X-Frame-Options", "DENY"}});
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!guard->host_allowed(req.get_header_value("Host")) ||
         !guard->origin_allowed(req.get_header_value("Origin"), req.has_header("Origin"))) {
@@ -78,16 +83,29 @@ void WebShell::Impl::install_routes() {
   });
   server.Post("/__bridge/invoke", [this](const httplib::Request& req, httplib::Response& res) { serve_invoke(req, res); });
   server.Get("/__bridge/events", [this](const httplib::Request& req, httplib::Response& res) { serve_events(req, res); });
+  server.Get(std::string(kWebBridgeScriptPath), [this](const httplib::Request&, httplib::Response& res) {
+    serve_bridge_script(res);
+  });
   server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
 }
 
 void WebShell::Impl::serve_page(const httplib::Request& req, httplib::Response& res) const {
   AssetResponse answer = answer_asset_request(req.target, page);
-  if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_script(token));
+  if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_markup(token));
   res.status = answer.status;
   res.set_header("Access-Control-Allow-Origin", "http://" + req.get_header_value("Host"));
   res.set_header("Cache-Control", "no-store");
   res.set_content(std::move(answer.body), answer.content_type.c_str());
+}
+
+void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
+  auto script = AssetTable(launcher_bridge_files()).lookup("/web-bridge.js");
+  if (!script || !script->ok()) {
+    res.status = 500;
+    return res.set_content("the bridge script is not embedded", "text/plain");
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(*script).value(), "text/javascript");
 }
 
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {

@@ -1,7 +1,8 @@
 'use strict';
-// The page against a scripted bridge, for page states the real launcher cannot be put
+// The page against scripted commands, for page states the real launcher cannot be put
 // into (developer mode, event payload shapes, failures of single commands). Files come
-// from web/ exactly as the build embeds them: DOMPurify in front of the page script.
+// from web/ exactly as the build embeds them: DOMPurify in front of the page script, and
+// the launcher's bridge script over a fake transport.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -64,20 +65,16 @@ async function openMockLauncher(page, commands = {}) {
     if (answer && typeof answer === 'object' && 'error' in answer) return { ok: false, error: answer.error };
     return { ok: true, value: answer === undefined ? null : answer };
   });
+  // The launcher's own bridge script over a fake transport, as the shells put theirs in front of it.
   await page.addInitScript(() => {
-    const handlers = {};
-    window.frostmarch = {
-      invoke: (cmd, args) => window.__mockInvoke(cmd, args || {})
-        .then((r) => (r.ok ? r.value : Promise.reject(r.error))),
-      event: {
-        listen: (name, handler) => {
-          (handlers[name] = handlers[name] || []).push(handler);
-          return Promise.resolve(() => {});
-        },
-      },
+    let deliverToListeners = () => {};
+    window.__frostmarch_transport = {
+      call: (request) => window.__mockInvoke(request.cmd, request.args),
+      connect: (deliver) => { deliverToListeners = deliver; return Promise.resolve(); },
     };
-    window.__emitMock = (name, payload) => (handlers[name] || []).forEach((h) => h({ event: name, payload }));
+    window.__emitMock = (name, payload) => deliverToListeners([{ event: name, payload }]);
   });
+  await page.addInitScript({ content: fs.readFileSync(path.join(WEB, 'bridge/bridge.js'), 'utf8') });
   await serveWebFolder(page);
   page.table = table;
   await page.goto(ORIGIN + '/');
