@@ -1,10 +1,11 @@
 'use strict';
 // The page against scripted commands, for page states the real launcher cannot be put
 // into (developer mode, event payload shapes, failures of single commands). Files come
-// from web/ exactly as the build embeds them: DOMPurify in front of the page script, and
-// the launcher's bridge script over a fake transport.
+// from web/ exactly as the build embeds them, the script and style sheet joined by web/bundles.json,
+// and the launcher's bridge script runs over a fake transport.
 const fs = require('node:fs');
 const path = require('node:path');
+const { bundle } = require('./bundles');
 
 const ROOT = path.resolve(__dirname, '../../..');
 const WEB = path.join(ROOT, 'web');
@@ -12,18 +13,14 @@ const ORIGIN = 'http://launcher.test';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.jpeg': 'image/jpeg' };
 
-function pageScript() {
-  const purify = fs.readFileSync(path.join(ROOT, 'node_modules/dompurify/dist/purify.min.js'));
-  return Buffer.concat([purify, Buffer.from('\n'), fs.readFileSync(path.join(WEB, 'src/main.js'))]);
-}
-
 async function serveWebFolder(page) {
   await page.route(ORIGIN + '/**', (route) => {
     const urlPath = new URL(route.request().url()).pathname;
     const rel = urlPath === '/' ? 'index.html' : decodeURIComponent(urlPath.slice(1));
     const file = path.join(WEB, rel);
-    if (rel === 'src/main.js') {
-      return route.fulfill({ status: 200, contentType: 'text/javascript', body: pageScript() });
+    const joined = bundle('/' + rel);
+    if (joined) {
+      return route.fulfill({ status: 200, contentType: TYPES[path.extname(file)], body: joined });
     }
     if (!file.startsWith(WEB) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       return route.fulfill({ status: 404, body: '' });
