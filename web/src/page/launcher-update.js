@@ -1,0 +1,76 @@
+// The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
+// downloads the new launcher and restarts, or in developer mode may be skipped.
+
+/* global COMMANDS, $, invoke, setShown, reportError, showMainContent */
+/* exported checkLauncherUpdate, showUpdateModal */
+
+// The result of the start-up check, or null.
+let _launcherUpdateResult = null;
+
+// Never fails: a failed check counts as no result.
+async function checkLauncherUpdate() {
+  try {
+    _launcherUpdateResult = await invoke(COMMANDS.checkLauncherUpdate);
+  } catch (err) {
+    console.error(COMMANDS.checkLauncherUpdate + ' failed:', err);
+    _launcherUpdateResult = null;
+  }
+  return _launcherUpdateResult;
+}
+
+function showUpdateModal(remoteVersion, isDev) {
+  $('update-modal-title').textContent = 'Launcher update available' + (remoteVersion ? ' (v' + remoteVersion + ')' : '');
+  $('update-modal-version').textContent = '';
+  $('btn-skip-update').classList.toggle('hidden', !isDev);
+  setShown($('update-modal-overlay'), true);
+}
+
+function hideUpdateModal() {
+  setShown($('update-modal-overlay'), false);
+}
+
+function setUpdating(updating) {
+  $('btn-download-restart').disabled = updating;
+  document.querySelector('.update-modal').classList.toggle('updating', updating);
+  $('update-modal-loading').classList.toggle('visible', updating);
+}
+
+function onLauncherUpdateFailed(err) {
+  setUpdating(false);
+  const stored = _launcherUpdateResult && _launcherUpdateResult.remote_version;
+  $('update-modal-version').textContent = 'v' + (stored ? String(stored) : '');
+  reportError('Launcher update failed:', err);
+}
+
+async function onDownloadAndRestart() {
+  let result = _launcherUpdateResult;
+  if (!result) {
+    try {
+      result = await invoke(COMMANDS.checkLauncherUpdate);
+      _launcherUpdateResult = result;
+    } catch (err) {
+      onLauncherUpdateFailed(err);
+      return;
+    }
+  }
+  if (!result || result.available !== true) {
+    window.alert('No update available.');
+    return;
+  }
+  setUpdating(true);
+  $('update-modal-loading-text').textContent = 'Updating launcher…';
+  try {
+    await invoke(COMMANDS.performLauncherUpdate);
+    $('update-modal-loading-text').textContent = 'Restarting…';
+  } catch (err) {
+    onLauncherUpdateFailed(err);
+  }
+}
+
+function onSkipUpdate() {
+  hideUpdateModal();
+  showMainContent();
+}
+
+$('btn-download-restart').addEventListener('click', onDownloadAndRestart);
+$('btn-skip-update').addEventListener('click', onSkipUpdate);

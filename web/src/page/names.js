@@ -1,0 +1,28 @@
+// Every command the page calls and every event it listens to, named once. The native side
+// declares the same names on its side of the bridge.
+
+/* exported COMMANDS, EVENTS */
+
+const COMMANDS = Object.freeze({
+  applyGameSettings: 'apply_game_settings',
+  checkLauncherUpdate: 'check_launcher_update',
+  downloadFullClient: 'download_full_client',
+  getAppInfo: 'get_app_info',
+  getConfigWtfStatus: 'get_config_wtf_status',
+  getDisplayModes: 'get_display_modes',
+  getNews: 'get_news',
+  installPatches: 'install_patches',
+  isLauncherDev: 'is_launcher_dev',
+  launchWow: 'launch_wow',
+  openBrowserUrl: 'open_browser_url',
+  pauseClientDownload: 'pause_client_download',
+  performLauncherUpdate: 'perform_launcher_update',
+});
+
+const EVENTS = Object.freeze({
+  clientDownloadProgress: 'client-download-progress',
+  clientExtractProgress: 'client-extract-progress',
+  downloadFullClientDone: 'download-full-client-done',
+  patchInstallDone: 'patch-install-done',
+  patchProgress: 'patch-progress',
+});

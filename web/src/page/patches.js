@@ -1,0 +1,103 @@
+// The launch row: the launch/update button, which starts the game or the patch installation,
+// and the patch progress display with the events of the patch installer.
+
+/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, reportError,
+   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+   onInfo, refreshInfo */
+/* exported clearPatchProgress */
+
+// The patch display is sampled for speed before the client one.
+const _patchDisplay = makeProgressDisplay({
+  section: 'patch-download-row', text: 'patch-progress-text', bar: 'patch-progress-bar',
+  speed: 'patch-progress-speed', ariaHidden: true,
+}, { sampledFirst: true });
+
+// 'launch' or 'update', from each info refresh.
+let _launchActionMode = null;
+
+function setPatchProgress(percent, text) {
+  showDisplay(_patchDisplay, percent, text);
+}
+
+function clearPatchProgress() {
+  forgetTransfer(_patchDisplay);
+}
+
+function hidePatchProgress() {
+  resetDisplay(_patchDisplay);
+  clearPatchProgress();
+}
+
+// The bar never reaches 100 % before the final event.
+function patchProgressToPercent(fileIndex, fileCount, bytesDownloaded, totalBytes) {
+  if (fileCount === 0) return 100;
+  let percent = (fileIndex / fileCount) * 100;
+  if (totalBytes > 0) percent += ((bytesDownloaded / totalBytes) * 100) / fileCount;
+  return Math.min(99, percent);
+}
+
+function onPatchProgress(event) {
+  const p = eventPayload(event);
+  if (!p || typeof p !== 'object') return;
+  const fileCount = Number(p.fileCount) || 0;
+  if (fileCount === 0) return;
+  const fileIndex = Number(p.fileIndex) || 0;
+  const bytesDownloaded = Number(p.bytesDownloaded) || 0;
+  const totalBytes = Number(p.totalBytes) || 0;
+  const fileName = p.fileName == null ? '' : String(p.fileName);
+  noteTransferredBytes(_patchDisplay, Number(p.cumulativeBytes) || 0);
+  const percent = patchProgressToPercent(fileIndex, fileCount, bytesDownloaded, totalBytes);
+  const name = fileName.slice(fileName.lastIndexOf('/') + 1) || 'file';
+  let text = 'Downloading ' + name + ' (' + (fileIndex + 1) + '/' + fileCount + ')';
+  if (totalBytes > 0) text += ' ' + Math.round(percent) + '%';
+  setPatchProgress(percent, text);
+}
+
+function onPatchInstallDone(event) {
+  $('btn-launch-or-update').disabled = false;
+  const done = parseDonePayload(event);
+  if (!done) {
+    hidePatchProgress();
+    return;
+  }
+  if (done.ok) {
+    setPatchProgress(100, 'Update complete.');
+    setTimeout(hidePatchProgress, 800);
+    refreshInfo();
+    return;
+  }
+  hidePatchProgress();
+  if (done.error !== '') window.alert(done.error);
+}
+
+function onLaunchOrUpdateClick() {
+  const launchBtn = $('btn-launch-or-update');
+  if (_launchActionMode === 'update') {
+    setPatchProgress(0, 'Checking for updates...');
+    launchBtn.disabled = true;
+    invoke(COMMANDS.installPatches).catch((err) => {
+      hidePatchProgress();
+      launchBtn.disabled = false;
+      reportError(COMMANDS.installPatches + ' failed:', err);
+    });
+    return;
+  }
+  invoke(COMMANDS.launchWow).catch((err) => window.alert(errorText(err)));
+}
+
+function applyInfoToLaunchButton(info) {
+  const launchBtn = $('btn-launch-or-update');
+  if (info.patch_update_available === true) {
+    _launchActionMode = 'update';
+    launchBtn.textContent = 'Update game';
+  } else {
+    _launchActionMode = 'launch';
+    launchBtn.textContent = 'Launch Frostmarch';
+  }
+  launchBtn.disabled = info.wow_installed !== true;
+}
+
+$('btn-launch-or-update').addEventListener('click', onLaunchOrUpdateClick);
+onInfo(applyInfoToLaunchButton);
+onEvent(EVENTS.patchProgress, onPatchProgress);
+onEvent(EVENTS.patchInstallDone, onPatchInstallDone);
