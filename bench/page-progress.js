@@ -8,6 +8,8 @@
 const { launchBrowser, newPage } = require('../tests/page/support/browser');
 const { openMockLauncher } = require('../tests/page/support/mock-launcher');
 
+/* global onClientDownloadProgress -- the page's own, called inside the page */
+
 async function main() {
   const events = Number(process.argv[2] || 160000);
   const browser = await launchBrowser();

@@ -8,6 +8,8 @@ const { openMockLauncher, emit, defaultCommands } = require('./support/mock-laun
 const { textOf, waitForText, waitForClass, barWidth } = require('./support/wait');
 const { pauseClockAt } = require('./support/clock');
 
+/* global formatSpeed -- the page's own, called inside the page */
+
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });

@@ -15,7 +15,7 @@ async function waitForText(page, selector, expected, timeout = 10000) {
         ? new RegExp(want.source, want.flags).test(el.textContent)
         : el.textContent === want;
     }, [selector, expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : expected], { timeout });
-  } catch (err) {
+  } catch {
     const actual = await page.$eval(selector, (el) => el.textContent).catch(() => '(missing)');
     throw new Error(`${selector}: expected ${expected}, page shows ${JSON.stringify(actual)}`);
   }

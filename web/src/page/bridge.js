@@ -24,7 +24,7 @@ function onEvent(name, handler) {
   if (!_listen) return;
   try {
     Promise.resolve(_listen(name, handler)).catch(() => {});
-  } catch (_) {
+  } catch {
     // ignored: the page works without this event
   }
 }

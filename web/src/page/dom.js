@@ -1,7 +1,7 @@
 // Small DOM helpers shared by every area of the page.
 
 /* global errorText */
-/* exported $, setShown, escapeHtml, reportError, closeOnBackdrop */
+/* exported $, setShown, escapeHtml, alertError, closeOnBackdrop */
 
 function $(id) {
   return document.getElementById(id);
@@ -19,7 +19,7 @@ function escapeHtml(text) {
   return holder.innerHTML;
 }
 
-function reportError(context, err) {
+function alertError(context, err) {
   console.error(context, err);
   window.alert(errorText(err));
 }

@@ -1,7 +1,7 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
 // downloads the new launcher and restarts, or in developer mode may be skipped.
 
-/* global COMMANDS, $, invoke, setShown, reportError, showMainContent */
+/* global COMMANDS, $, invoke, setShown, alertError, showMainContent */
 /* exported checkLauncherUpdate, showUpdateModal */
 
 // The result of the start-up check, or null.
@@ -39,7 +39,7 @@ function onLauncherUpdateFailed(err) {
   setUpdating(false);
   const stored = _launcherUpdateResult && _launcherUpdateResult.remote_version;
   $('update-modal-version').textContent = 'v' + (stored ? String(stored) : '');
-  reportError('Launcher update failed:', err);
+  alertError('Launcher update failed:', err);
 }
 
 async function onDownloadAndRestart() {

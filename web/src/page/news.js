@@ -70,7 +70,7 @@ function renderNewsContent(raw) {
     let items;
     try {
       items = JSON.parse(trimmed);
-    } catch (_) {
+    } catch {
       items = null;
     }
     if (!Array.isArray(items)) {
@@ -85,7 +85,7 @@ function renderNewsContent(raw) {
           return newsCardHtml('data-index="' + index + '"', newsTitle(item), date, isNewsItemNew(date));
         }).join('');
         _newsSource = { items: sorted };
-      } catch (_) {
+      } catch {
         // A null element cannot be shown as an item: show the document as it is.
         renderPlainNews(grid, text);
       }

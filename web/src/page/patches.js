@@ -1,7 +1,7 @@
 // The launch row: the launch/update button, which starts the game or the patch installation,
 // and the patch progress display with the events of the patch installer.
 
-/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, reportError,
+/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, alertError,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
    onInfo, refreshInfo */
 /* exported clearPatchProgress */
@@ -78,7 +78,7 @@ function onLaunchOrUpdateClick() {
     invoke(COMMANDS.installPatches).catch((err) => {
       hidePatchProgress();
       launchBtn.disabled = false;
-      reportError(COMMANDS.installPatches + ' failed:', err);
+      alertError(COMMANDS.installPatches + ' failed:', err);
     });
     return;
   }

@@ -1,7 +1,7 @@
 // The settings dialog behind the gear button: the game folder and executable, and the game's
 // resolution, refresh rate and window mode once it has a Config.wtf.
 
-/* global COMMANDS, $, invoke, setShown, reportError, closeOnBackdrop */
+/* global COMMANDS, $, invoke, setShown, alertError, closeOnBackdrop */
 
 const SAVED_MESSAGE_MS = 3000;
 
@@ -55,7 +55,7 @@ async function openSettings() {
       showSavedMessage(false);
     }
   } catch (err) {
-    reportError('Settings could not be read:', err);
+    alertError('Settings could not be read:', err);
     return;
   }
   setShown($('settings-modal-overlay'), true);
@@ -74,7 +74,7 @@ async function applySettings() {
   try {
     await invoke(COMMANDS.applyGameSettings, args);
   } catch (err) {
-    reportError(COMMANDS.applyGameSettings + ' failed:', err);
+    alertError(COMMANDS.applyGameSettings + ' failed:', err);
     return;
   }
   showSavedMessage(true);
