@@ -1,5 +1,5 @@
 // Every command the page calls and every event it listens to, named once. The native side
-// declares the same names on its side of the bridge.
+// declares the same names in src/commands/names.hpp (tests/page/names.test.js compares them).
 
 /* exported COMMANDS, EVENTS */
 
