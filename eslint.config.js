@@ -9,7 +9,7 @@ module.exports = [
   { ignores: ['build*/**', 'node_modules/**'] },
   js.configs.recommended,
   {
-    files: ['web/src/**/*.js'],
+    files: ['web/**/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
   },
   {
