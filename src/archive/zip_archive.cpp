@@ -220,7 +220,26 @@ Result<Archive> Archive::open(const std::filesystem::path& path) {
     entry.name = decode_entry_name(name, entry.flags & kUtf8Flag);
     entries.push_back(std::move(entry));
   }
-  return Archive(std::move(file), *file_size, std::move(entries));
+  return Archive(std::move(file), *file_size, end->directory_offset, std::move(entries));
+}
+
+Archive::Archive(std::shared_ptr<InputFile> file, std::uint64_t file_size, std::uint64_t directory_offset,
+                 std::vector<Entry> entries)
+    : file_(std::move(file)), file_size_(file_size), directory_offset_(directory_offset), entries_(std::move(entries)) {
+  std::vector<std::uint64_t> starts;
+  starts.reserve(entries_.size());
+  for (const Entry& entry : entries_) starts.push_back(entry.local_header_offset);
+  std::sort(starts.begin(), starts.end());
+  data_limits_.reserve(entries_.size());
+  for (const Entry& entry : entries_) {
+    const std::uint64_t start = entry.local_header_offset;
+    const auto same = std::equal_range(starts.begin(), starts.end(), start);
+    if (same.second - same.first > 1) {
+      data_limits_.push_back(start);
+    } else {
+      data_limits_.push_back(same.second == starts.end() ? directory_offset_ : std::min(*same.second, directory_offset_));
+    }
+  }
 }
 
 Result<EntryReader> Archive::open_entry(std::size_t index) {
@@ -234,20 +253,31 @@ Result<EntryReader> Archive::open_entry(std::size_t index) {
   if (!*read || u32(local) != kLocalSignature) return invalid_archive("Invalid local file header");
   const std::uint64_t data_offset = entry.local_header_offset + kLocalSize + u16(local + 26) + u16(local + 28);
   if (data_offset > file_size_) return invalid_archive("Invalid local file header");
+  const std::uint64_t limit = data_limits_[index];
+  if (data_offset > limit || entry.compressed_size > limit - data_offset) {
+    return invalid_archive(data_offset > directory_offset_ || entry.compressed_size > directory_offset_ - data_offset
+                               ? "Entry data overlaps the central directory"
+                               : "Entry data overlaps another entry");
+  }
   if (auto sought = file_->seek(data_offset); !sought) return std::move(sought).take_error();
-  return EntryReader(make_decoder(entry.method, CompressedSource(file_, entry.compressed_size)), entry.crc32);
+  return EntryReader(make_decoder(entry.method, CompressedSource(file_, entry.compressed_size)), entry.crc32,
+                     entry.uncompressed_size);
 }
 
-EntryReader::EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc)
-    : decoder_(std::move(decoder)), expected_crc_(expected_crc) {}
+EntryReader::EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc, std::uint64_t declared_size)
+    : decoder_(std::move(decoder)), expected_crc_(expected_crc), declared_size_(declared_size) {}
 EntryReader::EntryReader(EntryReader&&) noexcept = default;
 EntryReader& EntryReader::operator=(EntryReader&&) noexcept = default;
 EntryReader::~EntryReader() = default;
 
 Result<std::size_t> EntryReader::read(std::span<char> buffer) {
   if (finished_) return std::size_t{0};
-  auto n = decoder_->read(buffer);
+  // Asking for one byte more than is left tells a lie about the size without producing much.
+  const std::uint64_t left = declared_size_ - produced_;
+  auto n = decoder_->read(buffer.first(left < buffer.size() ? static_cast<std::size_t>(left) + 1 : buffer.size()));
   if (!n) return n;
+  produced_ += *n;
+  if (produced_ > declared_size_) return invalid_archive("Entry data exceeds its declared size");
   if (*n > 0) {
     crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer.data()), *n));
     return n;

@@ -31,7 +31,8 @@ struct Entry {
 class Decoder;
 
 // The decompressed data of one entry, checked against its CRC-32 as it is read: the read that
-// reaches the end fails with "Invalid checksum" when the data does not match.
+// reaches the end fails with "Invalid checksum" when the data does not match. Data beyond the
+// entry's declared size fails at once, so a small archive cannot unpack into gigabytes.
 class EntryReader {
  public:
   EntryReader(EntryReader&&) noexcept;
@@ -43,9 +44,11 @@ class EntryReader {
 
  private:
   friend class Archive;
-  EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc);
+  EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc, std::uint64_t declared_size);
   std::unique_ptr<Decoder> decoder_;
   std::uint32_t expected_crc_;
+  std::uint64_t declared_size_;
+  std::uint64_t produced_ = 0;
   std::uint32_t crc_ = 0;
   bool finished_ = false;
 };
@@ -58,17 +61,23 @@ class Archive {
   std::size_t size() const { return entries_.size(); }
   const Entry& entry(std::size_t index) const { return entries_[index]; }
 
-  // The entry's data. Refuses encrypted entries and unknown methods, and checks the local header.
+  // The entry's data. Refuses encrypted entries and unknown methods, and checks the local header
+  // and that the entry's data ends before the next entry's local header and before the central
+  // directory (records sharing one local entry, or data laid over another, are refused).
   // One reader at a time: opening another one ends the previous one's use of the file.
   Result<EntryReader> open_entry(std::size_t index);
 
  private:
-  Archive(std::shared_ptr<InputFile> file, std::uint64_t file_size, std::vector<Entry> entries)
-      : file_(std::move(file)), file_size_(file_size), entries_(std::move(entries)) {}
+  Archive(std::shared_ptr<InputFile> file, std::uint64_t file_size, std::uint64_t directory_offset,
+          std::vector<Entry> entries);
 
   std::shared_ptr<InputFile> file_;
   std::uint64_t file_size_;
+  std::uint64_t directory_offset_;
   std::vector<Entry> entries_;
+  // Per entry: where its data must end at the latest (the next local header, or the central
+  // directory); its own offset when another record names the same local header.
+  std::vector<std::uint64_t> data_limits_;
 };
 
 }  // namespace frostmarch::zip

@@ -34,6 +34,9 @@ struct Member {
 namespace {
 
 constexpr int kMaxDepth = 128;
+// Every value takes a tree node of about 150 bytes, so a few MiB of "[0,0,0,..." would take
+// hundreds of MiB. No document of the launcher comes near this many values.
+constexpr std::size_t kMaxValues = 100'000;
 
 std::string at(const std::string& message, Position position) {
   return message + " at line " + std::to_string(position.line) + " column " + std::to_string(position.column);
@@ -96,6 +99,7 @@ class Parser {
  private:
   std::string_view text_;
   std::size_t index_ = 0;
+  std::size_t values_ = 0;
   Position position_;
 
   bool at_end() const { return index_ >= text_.size(); }
@@ -130,6 +134,7 @@ class Parser {
     skip_white_space();
     node.before = position_;
     if (at_end()) return error("EOF while parsing a value");
+    if (++values_ > kMaxValues) return peek_error("too many values (more than " + std::to_string(kMaxValues) + ")");
     Status status;
     switch (peek()) {
       case 'n': status = parse_literal("null"); node.kind = Node::Kind::Null; break;

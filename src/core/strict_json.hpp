@@ -6,7 +6,8 @@
 // "duplicate field `realmlist` at line 1 column 31",
 // "invalid type: integer `5`, expected a string at line 1 column 17",
 // "trailing characters at line 2 column 1", "EOF while parsing an object at line 3 column 0".
-// A member given as null counts as absent for the optional readers.
+// A member given as null counts as absent for the optional readers. Memory stays bounded whatever
+// the text: nesting deeper than 128 and more than 100,000 values are refused.
 #include <cstdint>
 #include <map>
 #include <memory>

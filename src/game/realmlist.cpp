@@ -15,8 +15,9 @@ void write_realmlist(const Platform& platform, const std::filesystem::path& game
   for (const auto& folder : {data, data / "enUS", data / "enGB"}) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    // The client reads these files only at its start; a target that cannot be written is skipped.
-    (void)write_whole_file(folder / "realmlist.wtf", content);
+    // Through a temporary file and a rename, so a full disk leaves the old file rather than an empty
+    // one. The client reads these files only at its start; a target that cannot be written is skipped.
+    (void)replace_file(folder / "realmlist.wtf", content);
   }
 }
 

@@ -211,15 +211,16 @@ Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
   return std::size_t{0};
 }
 
-Result<std::string> HttpResponse::read_text() {
+Result<std::string> HttpResponse::read_text(std::size_t max_bytes) {
   std::string text;
   std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    auto n = read(buffer);
+  while (text.size() < max_bytes) {
+    auto n = read(std::span(buffer.data(), std::min(buffer.size(), max_bytes - text.size())));
     if (!n) return std::move(n).take_error();
-    if (*n == 0) return text;
+    if (*n == 0) break;
     text.append(buffer.data(), *n);
   }
+  return text;
 }
 
 Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, const HttpRange& request) const {

@@ -50,8 +50,9 @@ class HttpResponse {
   // Reads up to buffer.size() bytes of the body; 0 at its end.
   // Fails with "request or response body error for url (URL)".
   Result<std::size_t> read(std::span<char> buffer);
-  // The rest of the body as one string (for small documents only).
-  Result<std::string> read_text();
+  // The rest of the body as one string, but no more than max_bytes of it (the caller tells a
+  // longer body by asking for one byte more than it accepts).
+  Result<std::string> read_text(std::size_t max_bytes);
 
   struct Transfer;
 

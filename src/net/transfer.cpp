@@ -96,11 +96,20 @@ bool is_transient_transfer_error(std::string_view text) {
   return false;
 }
 
+std::string document_too_large_text(std::string_view url) {
+  return "The CDN document " + std::string(url) + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
+         " MiB, more than the launcher reads; the realm's CDN needs fixing.";
+}
+
 Result<std::string> fetch_document_text(const std::string& url) {
   auto response = HttpClient(HttpTimeouts::Document).get(url);
   if (!response) return std::move(response).take_error();
-  if (!(*response)->is_success()) return make_error(http_status_text((*response)->status(), url));
-  return (*response)->read_text();
+  HttpResponse& body = **response;
+  if (!body.is_success()) return make_error(http_status_text(body.status(), url));
+  if (body.content_length().value_or(0) > kMaxDocumentBytes) return make_error(document_too_large_text(url));
+  auto text = body.read_text(kMaxDocumentBytes + 1);
+  if (text && text->size() > kMaxDocumentBytes) return make_error(document_too_large_text(url));
+  return text;
 }
 
 Result<json::Object> fetch_json_object(std::string_view base, std::string_view key) {

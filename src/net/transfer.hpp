@@ -21,9 +21,17 @@ std::string join_cdn_url(std::string_view base, std::string_view key);
 // True when the error text looks worth another attempt (connection, timeout, reset, ...).
 bool is_transient_transfer_error(std::string_view text);
 
+// The most a CDN document (descriptor, patch list, news, release statement) may hold. Larger ones
+// are refused before their body is read, so memory stays bounded whatever the CDN sends.
+inline constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
+
 // One GET with the 30-second client: the whole body as bytes, or the launcher's error text
-// ("error sending request for url (URL)", "404 Not Found URL", ...). No retry.
+// ("error sending request for url (URL)", "404 Not Found URL", ...). No retry. A body beyond
+// kMaxDocumentBytes fails with document_too_large_text(url).
 Result<std::string> fetch_document_text(const std::string& url);
+
+// "The CDN document URL is larger than 4 MiB, more than the launcher reads; the realm's CDN needs fixing."
+std::string document_too_large_text(std::string_view url);
 
 // fetch_document_text + strict parse of the body as one JSON object (the reader's text on failure).
 Result<json::Object> fetch_json_object(std::string_view base, std::string_view key);

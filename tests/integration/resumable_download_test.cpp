@@ -229,6 +229,26 @@ TEST(DocumentFetch, FailuresCarryTheLaunchersTexts) {
                              "/wow-updates/client/client.json)");
 }
 
+TEST(DocumentFetch, ReadsNoMoreThanTheDocumentLimitWithOrWithoutADeclaredLength) {
+  FaultServer server;
+  const std::string url = server.base_url() + "/wow-updates/version.json";
+  server.put("/wow-updates/version.json", std::string(kMaxDocumentBytes, ' '));
+  for (bool declared : {true, false}) {
+    server.script({{.content_length = declared}});
+    auto at_limit = fetch_document_text(url);
+    ASSERT_TRUE(at_limit) << at_limit.error();
+    EXPECT_EQ(at_limit->size(), kMaxDocumentBytes);
+  }
+  server.put("/wow-updates/version.json", std::string(kMaxDocumentBytes + 1, ' '));
+  for (bool declared : {true, false}) {
+    server.script({{.content_length = declared}});
+    auto over = fetch_document_text(url);
+    ASSERT_FALSE(over) << declared;
+    EXPECT_EQ(over.error(), "The CDN document " + url +
+                                " is larger than 4 MiB, more than the launcher reads; the realm's CDN needs fixing.");
+  }
+}
+
 TEST(DocumentFetch, NoServerIsASendingError) {
   std::string url;
   {

@@ -167,5 +167,66 @@ TEST_F(ZipReader, DataCutShortFailsTheChecksum) {
   }
 }
 
+// Offset of the central directory record of entry `index`.
+std::size_t central_record(const std::string& bytes, std::size_t index) {
+  std::size_t at = bytes.find("PK\x01\x02");
+  for (std::size_t i = 0; i < index; ++i) at = bytes.find("PK\x01\x02", at + 4);
+  return at;
+}
+
+TEST_F(ZipReader, DataLargerThanDeclaredFailsBeforeItIsAllProduced) {
+  const std::string data = patterned_bytes(1 << 20);
+  for (std::uint16_t method : {0, 8, 12, 93}) {
+    std::string bytes = make_zip({{.name = "small.txt", .data = data, .method = method}});
+    poke32(bytes, central_record(bytes, 0) + 24, 10);  // "10 bytes when unpacked"
+    auto archive = open(bytes);
+    ASSERT_TRUE(archive) << archive.error();
+    auto reader = archive.value().open_entry(0);
+    ASSERT_TRUE(reader) << reader.error();
+    std::vector<char> buffer(64 * 1024);
+    std::size_t produced = 0;
+    Result<std::size_t> n = std::size_t{0};
+    while ((n = reader.value().read(buffer)) && *n > 0) produced += *n;
+    ASSERT_FALSE(n) << method;
+    EXPECT_EQ(n.error(), "invalid Zip archive: Entry data exceeds its declared size") << method;
+    EXPECT_LE(produced, 10u) << method;
+  }
+}
+
+TEST_F(ZipReader, EntryDataMustNotOverlapAnotherEntryOrTheCentralDirectory) {
+  const std::vector<ZipEntrySpec> entries = {{.name = "a.txt", .data = "first entry", .method = 8},
+                                             {.name = "b.txt", .data = "second entry"}};
+  struct Case {
+    const char* what;
+    std::size_t record;  // the central record to change
+    std::size_t field;   // offset of a 32-bit field in it
+    std::uint32_t value;
+    std::size_t failing;  // the entry that fails
+    std::string detail;
+  };
+  const std::string sound = make_zip(entries);
+  const auto local_b = static_cast<std::uint32_t>(sound.find("PK\x03\x04", 4));
+  const auto directory = static_cast<std::uint32_t>(central_record(sound, 0));
+  const Case cases[] = {
+      {"two records share one local entry", 1, 42, 0, 0, "Entry data overlaps another entry"},
+      {"data runs into the next local header", 0, 20, local_b, 0, "Entry data overlaps another entry"},
+      {"data runs into the central directory", 1, 20, directory, 1, "Entry data overlaps the central directory"},
+      {"local header inside the central directory", 1, 42, directory, 1, "Invalid local file header"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = sound;
+    poke32(bytes, central_record(bytes, c.record) + c.field, c.value);
+    auto archive = open(bytes);
+    ASSERT_TRUE(archive) << c.what << ": " << archive.error();
+    auto result = read_entry(archive.value(), c.failing);
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error(), "invalid Zip archive: " + c.detail) << c.what;
+  }
+  auto archive = open(sound);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(read_entry(archive.value(), 0).value(), "first entry");
+  EXPECT_EQ(read_entry(archive.value(), 1).value(), "second entry");
+}
+
 }  // namespace
 }  // namespace frostmarch

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +65,17 @@ CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options) 
   for (auto& word : env_words) envp.push_back(word.data());
   envp.push_back(nullptr);
 
+  // The child inherits the limit; this process has it only while it spawns.
+  rlimit own_limit{};
+  getrlimit(RLIMIT_FSIZE, &own_limit);
+  if (options.file_size_limit) {
+    rlimit child_limit = own_limit;
+    child_limit.rlim_cur = *options.file_size_limit;
+    setrlimit(RLIMIT_FSIZE, &child_limit);
+  }
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  if (options.file_size_limit) setrlimit(RLIMIT_FSIZE, &own_limit);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -107,7 +117,9 @@ CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options) 
     if (fd.fd >= 0) close(fd.fd);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.peak_memory_kib = usage.ru_maxrss;
   run.exit_code = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
   std::istringstream lines(run.out);

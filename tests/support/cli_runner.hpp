@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built frostmarch-cli as a child process and collects what it printed.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@ namespace frostmarch::testing {
 
 struct CliRun {
   int exit_code = -1;  // -1 when it did not end in time and was killed
+  long peak_memory_kib = 0;  // the child's largest resident set
   std::string out;
   std::string err;
   std::vector<nlohmann::json> lines;  // stdout, one JSON value per line
@@ -28,6 +30,8 @@ struct CliOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::optional<std::filesystem::path> working_dir;
   std::chrono::seconds timeout{120};
+  // The child's limit on the size of any file it writes (RLIMIT_FSIZE), in bytes.
+  std::optional<std::uint64_t> file_size_limit;
   // Another copy of the CLI to run instead of the built one (cli_program()).
   std::optional<std::filesystem::path> program;
 };

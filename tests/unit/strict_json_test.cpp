@@ -44,11 +44,22 @@ TEST(StrictJson, RefusesMalformedDocumentsWithPosition) {
   }
 }
 
-TEST(StrictJson, RefusesDeepNesting) {
+TEST(StrictJson, RefusesDeepNestingAndTooManyValues) {
   std::string deep(200, '[');
   auto parsed = parse_value(deep);
   ASSERT_FALSE(parsed.ok());
   EXPECT_EQ(parsed.error(), "recursion limit exceeded at line 1 column 129");
+
+  // An object holding an array of n zeros: n + 2 values.
+  const auto wide = [](int n) {
+    std::string text = "{\"a\":[0";
+    for (int i = 1; i < n; ++i) text += ",0";
+    return text + "]}";
+  };
+  EXPECT_TRUE(parse_object(wide(99'998)).ok());
+  auto too_many = parse_object(wide(99'999));
+  ASSERT_FALSE(too_many.ok());
+  EXPECT_EQ(too_many.error(), "too many values (more than 100000) at line 1 column 200003");
 }
 
 TEST(StrictJson, TopLevelMustBeAnObject) {

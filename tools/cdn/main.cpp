@@ -8,6 +8,7 @@
 #include "command_line.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
+#include "platform/process_start.hpp"
 
 namespace {
 
@@ -86,6 +87,7 @@ const std::vector<Subcommand>& subcommands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  frostmarch::prepare_process();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::cout << kUsage;

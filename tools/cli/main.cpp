@@ -17,6 +17,7 @@
 #include "cli_event_sink.hpp"
 #include "core/strict_json.hpp"
 #include "platform/posix_platform.hpp"
+#include "platform/process_start.hpp"
 
 namespace {
 
@@ -81,6 +82,7 @@ Result<Invocation> parse_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  frostmarch::prepare_process();
   auto invocation = parse_command_line(argc, argv);
   if (!invocation) {
     cli::print_json_line({{"error", invocation.error()}});

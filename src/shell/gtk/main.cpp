@@ -8,6 +8,7 @@
 #include "commands/dispatcher.hpp"
 #include "shell/gtk/app_description.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "platform/process_start.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr int kFatalStatus = 101;
 
 int main() {
   using namespace frostmarch;
+  frostmarch::prepare_process();
 
   GtkShell shell;
   shell.enable_external_open();

@@ -16,6 +16,7 @@
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/posix_platform.hpp"
+#include "platform/process_start.hpp"
 #include "shell/web/web_shell.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  frostmarch::prepare_process();
   const auto options = parse_options(argc, argv);
   if (!options) {
     std::cerr << kUsage;
