@@ -32,11 +32,24 @@ TEST(CdnOverTls, ResumesAPartialFileWithARangeRequest) {
   EXPECT_NE(read_file(cdn.access_log()).find("\" 206 "), std::string::npos);
 }
 
-TEST(CdnOverTls, RangeFromTheEndOfACompleteFileIsNotSatisfiable) {
+TEST(CdnOverTls, RangeFromTheEndOfACompleteFileFinishesTheTransfer) {
+  // nginx answers 416 with "bytes */10": the file on disk already holds the whole object.
   NginxCdn cdn;
   cdn.put("client/client.zip", "0123456789");
   TempFolder dir;
   write_file(dir.path() / "client.zip", "0123456789");
+  auto result = download_resumable(cdn.base_url(), "client/client.zip", dir.path() / "client.zip");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, 10u);
+  EXPECT_EQ(read_file(dir.path() / "client.zip"), "0123456789");
+}
+
+TEST(CdnOverTls, RangeBeyondTheObjectIsNotSatisfiable) {
+  // A file longer than the object is not a complete copy of it.
+  NginxCdn cdn;
+  cdn.put("client/client.zip", "0123456789");
+  TempFolder dir;
+  write_file(dir.path() / "client.zip", "0123456789AB");
   auto result = download_resumable(cdn.base_url(), "client/client.zip", dir.path() / "client.zip");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "416 Range Not Satisfiable " + cdn.base_url() + "/client/client.zip");
