@@ -1,10 +1,10 @@
 #include "app/app_info.hpp"
 
-#include <algorithm>
 #include <system_error>
 
 #include "build_config.hpp"
 #include "client_install/client_files.hpp"
+#include "commands/names.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
@@ -28,14 +28,7 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
 // The folder as text, with U+FFFD for every byte that is not part of well-formed UTF-8.
 std::string folder_text(const std::filesystem::path& folder) {
   const auto native = folder.u8string();
-  std::string_view bytes(reinterpret_cast<const char*>(native.data()), native.size());
-  std::string text;
-  while (!bytes.empty()) {
-    const std::size_t length = utf8_sequence_length(bytes);
-    text += length == 0 ? std::string_view("\xEF\xBF\xBD") : bytes.substr(0, length);
-    bytes.remove_prefix(std::max<std::size_t>(length, 1));
-  }
-  return text;
+  return replace_invalid_utf8(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
 }
 
 // sizeBytes of the client descriptor; 0 on any failure on the way.
@@ -108,7 +101,7 @@ Result<nlohmann::json> get_app_info(const Platform& platform) {
 }
 
 std::vector<CommandSpec> app_info_commands() {
-  return {{"get_app_info", {}, [](const CommandContext& context, const CommandArgs&) { return get_app_info(context.platform); }}};
+  return {{names::command::kGetAppInfo, {}, [](const CommandContext& context, const CommandArgs&) { return get_app_info(context.platform); }}};
 }
 
 }  // namespace frostmarch

@@ -20,47 +20,13 @@ constexpr char16_t kCp437High[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-// Length of a well-formed UTF-8 sequence at text[i], or 0.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const auto continuation = [&](std::size_t k) { return i + k < text.size() && (byte(k) & 0xC0) == 0x80; };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
-    if (lead == 0xED && byte(1) > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (lead == 0xF0 && byte(1) < 0x90) return 0;
-    if (lead == 0xF4 && byte(1) > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string decode_entry_name(std::string_view raw, bool utf8_flag) {
+  // Ill-formed sequences become U+FFFD, one per bad byte.
+  if (utf8_flag) return replace_invalid_utf8(raw);
   std::string name;
   name.reserve(raw.size());
-  if (utf8_flag) {
-    // Ill-formed sequences become U+FFFD, one per bad byte.
-    for (std::size_t i = 0; i < raw.size();) {
-      const std::size_t length = utf8_sequence_length(raw, i);
-      if (length == 0) {
-        append_utf8(name, 0xFFFD);
-        ++i;
-      } else {
-        name.append(raw.substr(i, length));
-        i += length;
-      }
-    }
-    return name;
-  }
   for (const char c : raw) {
     const auto byte = static_cast<unsigned char>(c);
     append_utf8(name, byte < 0x80 ? byte : kCp437High[byte - 0x80]);

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/names.hpp"
 #include "platform/binary_file.hpp"
 #include "client_install/client_files.hpp"
 #include "archive/entry_path.hpp"
@@ -25,7 +26,7 @@ std::string ascii_lower(std::string text) {
 }
 
 void send_progress(EventSink& events, std::size_t current, std::size_t total) {
-  (void)emit_event(events, "client-extract-progress",
+  (void)emit_event(events, names::event::kClientExtractProgress,
                    {{"currentEntry", current}, {"phase", "unpacking"}, {"totalEntries", total}});
 }
 

@@ -4,24 +4,20 @@
 #include <thread>
 #include <vector>
 
+#include "commands/names.hpp"
 #include "platform/binary_file.hpp"
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
 #include "core/sha256.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
+#include "core/files.hpp"
 
 namespace frostmarch {
 namespace {
 
 constexpr const char* kAlreadyInstalled = "WoW is already installed. Use Update to get patches.";
 constexpr const char* kAlreadyRunning = "A client download is already running. Wait for it to finish or pause it first.";
-
-std::uint64_t size_or_zero(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : size;
-}
 
 // The archive's digest, computed as its bytes reach the disk so that a finished download needs
 // no second full read. Gives up (and leaves the work to verification) if the bytes ever arrive
@@ -70,12 +66,12 @@ class ArchiveDigest {
 Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job) {
   const auto archive = client_archive_path(job.game_folder);
   ArchiveDigest digest;
-  if (job.sha256) digest.prime(archive, size_or_zero(archive));
+  if (job.sha256) digest.prime(archive, file_size_or_zero(archive));
   DownloadOptions options;
   options.pause_flag = job.state->pause_flag;
   options.expected_size = job.size;
   options.observer = [events = job.events](std::uint64_t bytes, std::uint64_t total) {
-    (void)emit_event(*events, "client-download-progress", {{"bytesDownloaded", bytes}, {"totalBytes", total}});
+    (void)emit_event(*events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
   };
   if (job.sha256) options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) { digest.on_write(offset, bytes); };
   auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
@@ -85,7 +81,7 @@ Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job
 
 void finish_worker(const ClientDownloadJob& job, const Status& outcome) {
   job.state->client_download_running.store(false);
-  (void)emit_event(*job.events, "download-full-client-done", done_payload(outcome));
+  (void)emit_event(*job.events, names::event::kDownloadFullClientDone, done_payload(outcome));
 }
 
 }  // namespace
@@ -98,7 +94,7 @@ Status run_client_download(const ClientDownloadJob& job) {
 
   std::optional<std::string> known_digest;
   // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
-  const bool complete = job.size && *job.size > 0 && size_or_zero(archive) >= *job.size;
+  const bool complete = job.size && *job.size > 0 && file_size_or_zero(archive) >= *job.size;
   if (!complete) {
     auto transferred = transfer_archive(job);
     if (!transferred) return std::move(transferred).take_error();

@@ -1,5 +1,7 @@
 #include "client_install/client_download_commands.hpp"
 
+#include "commands/names.hpp"
+
 namespace frostmarch {
 
 std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepare_client) {
@@ -9,8 +11,8 @@ std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepa
     };
   };
   return {
-      {"download_full_client", {}, start(DownloadKind::Full)},
-      {"download_test_client", {}, start(DownloadKind::Test)},
+      {names::command::kDownloadFullClient, {}, start(DownloadKind::Full), names::event::kDownloadFullClientDone},
+      {names::command::kDownloadTestClient, {}, start(DownloadKind::Test), names::event::kDownloadFullClientDone},
   };
 }
 

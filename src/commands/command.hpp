@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,9 +29,15 @@ using CommandArgs = std::map<std::string, std::string, std::less<>>;
 using CommandHandler = std::function<Result<nlohmann::json>(const CommandContext&, const CommandArgs&)>;
 
 struct CommandSpec {
+  CommandSpec(std::string_view name, std::vector<std::string> string_args, CommandHandler handler,
+              std::string_view final_event = {})
+      : name(name), string_args(std::move(string_args)), handler(std::move(handler)), final_event(final_event) {}
+
   std::string name;
   std::vector<std::string> string_args;  // every declared argument is a JSON string
   CommandHandler handler;
+  // For a command that answers at once and goes on in a worker: the event that ends the work.
+  std::string_view final_event;
 };
 
 }  // namespace frostmarch

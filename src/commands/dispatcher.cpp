@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
+#include "core/strict_json.hpp"
+
 namespace frostmarch {
 
 namespace {
-
-// How a JSON value is named when it is refused as an argument.
-std::string describe_argument(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return value.dump();
-  }
-}
 
 Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::json& args) {
   CommandArgs taken;
@@ -32,7 +20,7 @@ Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::j
     if (!value) {
       problem = "command " + command.name + " missing required key " + key;
     } else if (!value->is_string()) {
-      problem = "invalid type: " + describe_argument(*value) + ", expected a string";
+      problem = "invalid type: " + json::describe_value(*value) + ", expected a string";
     } else {
       taken.emplace(key, value->get<std::string>());
       continue;
@@ -46,10 +34,15 @@ Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::j
 
 Dispatcher::Dispatcher(std::vector<CommandSpec> table) : table_(std::move(table)) {}
 
+const CommandSpec* Dispatcher::find(std::string_view name) const {
+  auto command = std::find_if(table_.begin(), table_.end(), [&](const CommandSpec& s) { return s.name == name; });
+  return command == table_.end() ? nullptr : &*command;
+}
+
 DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args,
                                    const CommandContext& context) const {
-  auto command = std::find_if(table_.begin(), table_.end(), [&](const CommandSpec& s) { return s.name == name; });
-  if (command == table_.end()) {
+  const CommandSpec* command = find(name);
+  if (command == nullptr) {
     return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found"};
   }
   auto arguments = take_arguments(*command, args);

@@ -23,6 +23,8 @@ class Dispatcher {
   explicit Dispatcher(std::vector<CommandSpec> table);
   DispatchReply dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
   const std::vector<CommandSpec>& table() const { return table_; }
+  // The command with exactly this name; nullptr when there is none.
+  const CommandSpec* find(std::string_view name) const;
 
  private:
   std::vector<CommandSpec> table_;

@@ -1,5 +1,7 @@
 #include "commands/dispatcher_commands.hpp"
 
+#include "commands/names.hpp"
+
 namespace frostmarch {
 
 namespace {
@@ -38,9 +40,9 @@ Result<std::string> checked_browser_url(const std::string& url) {
 
 std::vector<CommandSpec> dispatcher_own_commands() {
   return {
-      {"is_launcher_dev", {}, is_launcher_dev},
-      {"pause_client_download", {}, pause_client_download},
-      {"open_browser_url", {"url"}, open_browser_url},
+      {names::command::kIsLauncherDev, {}, is_launcher_dev},
+      {names::command::kPauseClientDownload, {}, pause_client_download},
+      {names::command::kOpenBrowserUrl, {"url"}, open_browser_url},
   };
 }
 

@@ -28,6 +28,12 @@ bool metadata_readable(const std::filesystem::path& path) {
   return !error;
 }
 
+std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return make_error(std::generic_category().message(EISDIR));

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and writes with the system's error texts.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace frostmarch {
 // True when something exists at the path whose metadata can be read, following links (a broken
 // link does not count).
 bool metadata_readable(const std::filesystem::path& path);
+
+// The size of the file at the path, 0 when there is none or it cannot be read.
+std::uint64_t file_size_or_zero(const std::filesystem::path& path);
 
 // The file's bytes, or the system's error text (a folder reads as "Is a directory").
 Result<std::string> read_whole_file(const std::filesystem::path& path);

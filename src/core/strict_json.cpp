@@ -75,6 +75,22 @@ std::string describe(const Node& node) {
   return "value";
 }
 
+// The same value as the reader's own tree, for describe(); compound values keep no content.
+Node scalar_node(const nlohmann::json& value) {
+  Node node;
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean: node.kind = Node::Kind::Bool; node.boolean = value.get<bool>(); break;
+    case nlohmann::json::value_t::number_unsigned: node.kind = Node::Kind::Unsigned; node.unsigned_value = value.get<std::uint64_t>(); break;
+    case nlohmann::json::value_t::number_integer: node.kind = Node::Kind::Signed; node.signed_value = value.get<std::int64_t>(); break;
+    case nlohmann::json::value_t::number_float: node.kind = Node::Kind::Float; node.float_value = value.get<double>(); break;
+    case nlohmann::json::value_t::string: node.kind = Node::Kind::String; node.text = value.get<std::string>(); break;
+    case nlohmann::json::value_t::array: node.kind = Node::Kind::Array; break;
+    case nlohmann::json::value_t::object: node.kind = Node::Kind::Object; break;
+    default: break;
+  }
+  return node;
+}
+
 // Compound values are refused before they are entered; scalars after they have been read.
 Position error_position(const Node& node) {
   return node.kind == Node::Kind::Array || node.kind == Node::Kind::Object ? node.before : node.after;
@@ -515,5 +531,7 @@ Result<nlohmann::json> parse_value(std::string_view text) {
   if (auto status = refuse_repeated_members(*parsed); !status) return std::move(status).take_error();
   return to_nlohmann(*parsed);
 }
+
+std::string describe_value(const nlohmann::json& value) { return describe(scalar_node(value)); }
 
 }  // namespace frostmarch::json

@@ -56,6 +56,10 @@ class Object {
 // Parses text that must hold exactly one JSON object (plus surrounding white space).
 Result<Object> parse_object(std::string_view text);
 
+// How a value is named where it is refused: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence" or "map".
+std::string describe_value(const nlohmann::json& value);
+
 // Parses any single JSON value strictly (used for bridge arguments and tests).
 Result<nlohmann::json> parse_value(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "game/game_commands.hpp"
 
+#include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "game/config_wtf.hpp"
 #include "game/display_modes.hpp"
@@ -55,10 +56,10 @@ Result<nlohmann::json> apply_game_settings(const CommandContext& context, const 
 
 std::vector<CommandSpec> game_commands() {
   return {
-      {"launch_wow", {}, launch_wow_command},
-      {"get_config_wtf_status", {}, get_config_wtf_status},
-      {"get_display_modes", {}, get_display_modes},
-      {"apply_game_settings", {"resolution", "refresh", "windowMode"}, apply_game_settings},
+      {names::command::kLaunchWow, {}, launch_wow_command},
+      {names::command::kGetConfigWtfStatus, {}, get_config_wtf_status},
+      {names::command::kGetDisplayModes, {}, get_display_modes},
+      {names::command::kApplyGameSettings, {"resolution", "refresh", "windowMode"}, apply_game_settings},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/files.hpp"
 #include "platform/binary_file.hpp"
 #include "net/http_client.hpp"
 
@@ -41,12 +42,6 @@ std::string lower_for_matching(std::string_view text) {
 
 bool is_paused(const DownloadOptions& options) {
   return options.pause_flag && options.pause_flag->load(std::memory_order_relaxed);
-}
-
-std::uint64_t size_on_disk(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : size;
 }
 
 // The whole object's size from a Content-Range value ("bytes 0-99/1234" or "bytes */1234").
@@ -126,7 +121,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
     std::filesystem::create_directories(dest.parent_path(), error);
     if (error) return make_error(error.message());
   }
-  std::uint64_t on_disk = size_on_disk(dest);
+  std::uint64_t on_disk = file_size_or_zero(dest);
   const HttpClient client(HttpTimeouts::Download);
   std::vector<char> buffer(kReadBufferBytes);
 

@@ -1,5 +1,6 @@
 #include "news/news.hpp"
 
+#include "commands/names.hpp"
 #include "net/transfer.hpp"
 #include "core/utf8.hpp"
 
@@ -14,7 +15,7 @@ std::string get_news(const LauncherConfig& config) {
 }
 
 std::vector<CommandSpec> news_commands() {
-  return {{"get_news", {}, [](const CommandContext& context, const CommandArgs&) -> Result<nlohmann::json> {
+  return {{names::command::kGetNews, {}, [](const CommandContext& context, const CommandArgs&) -> Result<nlohmann::json> {
              return nlohmann::json(get_news(load_launcher_config(context.platform)));
            }}};
 }

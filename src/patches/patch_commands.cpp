@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
 #include "patches/patch_installer.hpp"
@@ -24,7 +25,7 @@ Result<nlohmann::json> install_patches(const CommandContext& context, const Comm
     std::thread([config = std::move(config), folder = std::move(game_folder).value(), events = context.events] {
       const Status outcome = run_patch_installation(config, folder, *events);
       patch_run_active = false;  // before the final event, so that its listener may start the next run
-      (void)emit_event(*events, "patch-install-done", done_payload(outcome));
+      (void)emit_event(*events, names::event::kPatchInstallDone, done_payload(outcome));
     }).detach();
   } catch (const std::system_error& error) {
     patch_run_active = false;
@@ -35,6 +36,8 @@ Result<nlohmann::json> install_patches(const CommandContext& context, const Comm
 
 }  // namespace
 
-std::vector<CommandSpec> patch_commands() { return {{"install_patches", {}, install_patches}}; }
+std::vector<CommandSpec> patch_commands() {
+  return {{names::command::kInstallPatches, {}, install_patches, names::event::kPatchInstallDone}};
+}
 
 }  // namespace frostmarch

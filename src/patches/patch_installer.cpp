@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/names.hpp"
 #include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
 #include "core/files.hpp"
@@ -81,7 +82,7 @@ class PatchFetcher {
     }
     options.on_new_file = [&](const ObjectValidators& validators) { save_resume_record(record, validators); };
     options.observer = [&](std::uint64_t bytes_on_disk, std::uint64_t total_bytes) {
-      (void)emit_event(events_, "patch-progress",
+      (void)emit_event(events_, names::event::kPatchProgress,
                  {{"fileIndex", index},
                   {"fileCount", file_count_},
                   {"fileName", file.file->name},

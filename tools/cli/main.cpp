@@ -6,8 +6,6 @@
 // command, bad arguments or a bad command line print {"error": TEXT} and exit 2. A command that
 // starts a worker is followed by every event as {"event": NAME, "payload": PAYLOAD} until the
 // worker's final event; the exit status is then 1 when the worker failed.
-#include <charconv>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 #include "commands/dispatcher.hpp"
 #include "cli_event_sink.hpp"
 #include "core/strict_json.hpp"
+#include "platform/platform_options.hpp"
 #include "platform/posix_platform.hpp"
 #include "platform/process_start.hpp"
 
@@ -25,30 +24,11 @@ using namespace frostmarch;
 
 constexpr const char* kUsage = "usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]";
 
-// The commands that answer at once and go on in a worker, with the worker's final event.
-const std::map<std::string_view, std::string> kWorkerFinalEvents = {
-    {"download_full_client", "download-full-client-done"},
-    {"download_test_client", "download-full-client-done"},
-    {"install_patches", "patch-install-done"},
-};
-
 struct Invocation {
   PosixPlatform::Overrides overrides;
   std::string command;
   nlohmann::json args = nlohmann::json::object();
 };
-
-std::optional<ScreenSize> parse_screen(std::string_view text) {
-  auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  ScreenSize size;
-  auto read = [](std::string_view digits, unsigned& value) {
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
-  };
-  if (!read(text.substr(0, x), size.width) || !read(text.substr(x + 1), size.height)) return std::nullopt;
-  return size;
-}
 
 Result<Invocation> parse_command_line(int argc, char** argv) {
   Invocation invocation;
@@ -57,16 +37,9 @@ Result<Invocation> parse_command_line(int argc, char** argv) {
     std::string_view option = argv[i];
     if (i + 1 >= argc) return make_error("missing value for " + std::string(option) + "; " + kUsage);
     std::string_view value = argv[++i];
-    if (option == "--game-dir") {
-      // As if the program sat in that folder.
-      invocation.overrides.executable_path = std::filesystem::absolute(value) / "frostmarch-cli";
-    } else if (option == "--screen") {
-      auto screen = parse_screen(value);
-      if (!screen) return make_error("invalid screen size `" + std::string(value) + "`, expected WIDTHxHEIGHT");
-      invocation.overrides.screen = *screen;
-    } else {
-      return make_error("unknown option " + std::string(option) + "; " + kUsage);
-    }
+    auto taken = take_platform_option(option, value, "frostmarch-cli", invocation.overrides);
+    if (!taken) return make_error("unknown option " + std::string(option) + "; " + kUsage);
+    if (!*taken) return std::move(*taken).take_error();
   }
   if (i >= argc) return make_error(std::string("missing command; ") + kUsage);
   invocation.command = argv[i++];
@@ -107,9 +80,9 @@ int main(int argc, char** argv) {
   }
   cli::print_json_line({{"result", reply.value}});
   events->start_printing();
-  auto worker = kWorkerFinalEvents.find(invocation->command);
-  if (worker == kWorkerFinalEvents.end()) platform.exit_process(0);
+  const CommandSpec* command = dispatcher.find(invocation->command);
+  if (command == nullptr || command->final_event.empty()) platform.exit_process(0);
   // Workers run detached; the process ends without waiting for them once the final event is out.
-  nlohmann::json outcome = events->wait_for(worker->second);
+  nlohmann::json outcome = events->wait_for(std::string(command->final_event));
   platform.exit_process(outcome.is_array() && !outcome.empty() && outcome[0] == true ? 0 : 1);
 }

@@ -1,10 +1,10 @@
 #include "shell/gtk/window_state.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "core/files.hpp"
 
 namespace frostmarch {
 
@@ -43,26 +43,17 @@ std::filesystem::path window_state_file(const std::string& app_id) {
 
 Status save_window_state(const std::filesystem::path& file, const std::string& label, const WindowState& state) {
   nlohmann::json store = nlohmann::json::object();
-  if (std::ifstream in(file); in) {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto previous = nlohmann::json::parse(text, nullptr, false);
+  if (auto text = read_whole_file(file)) {
+    auto previous = nlohmann::json::parse(*text, nullptr, false);
     if (previous.is_object()) store = std::move(previous);
   }
   store[label] = {{"width", state.width},         {"height", state.height},       {"x", state.x},
                   {"y", state.y},                 {"maximized", state.maximized}, {"visible", state.visible},
                   {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
 
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  const std::filesystem::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << store.dump(2) << '\n';
-    if (!out.flush()) return make_error("cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) return make_error("cannot replace " + file.string() + ": " + error.message());
-  return {};
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  return replace_file(file, store.dump(2) + "\n");
 }
 
 }  // namespace frostmarch

@@ -15,6 +15,7 @@
 #include "app/assets.hpp"
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/platform_options.hpp"
 #include "platform/posix_platform.hpp"
 #include "platform/process_start.hpp"
 #include "shell/web/web_shell.hpp"
@@ -48,17 +49,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
       const auto port = parse_unsigned(value);
       if (!port || *port > 65535) return std::nullopt;
       options.port = static_cast<int>(*port);
-    } else if (flag == "--game-dir") {
-      // As if the launcher sat in DIR: the game folder is the executable's folder.
-      options.platform.executable_path = std::filesystem::absolute(value) / "wow-frostmarch-launcher-web";
-    } else if (flag == "--screen") {
-      const auto x = value.find('x');
-      const auto width = parse_unsigned(value.substr(0, x));
-      const auto height = x == std::string_view::npos ? std::nullopt : parse_unsigned(value.substr(x + 1));
-      if (!width || !height) return std::nullopt;
-      options.platform.screen = frostmarch::ScreenSize{*width, *height};
     } else {
-      return std::nullopt;
+      const auto taken = frostmarch::take_platform_option(flag, value, "wow-frostmarch-launcher-web", options.platform);
+      if (!taken || !*taken) return std::nullopt;
     }
   }
   return options;
