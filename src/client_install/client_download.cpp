@@ -120,7 +120,7 @@ Result<nlohmann::json> start_client_download(const CommandContext& context, Down
 
   // Two workers on one archive would corrupt it: one download at a time.
   bool idle = false;
-  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) return make_error(kAlreadyRunning);
+  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) return make_error(kAlreadyRunning, ErrorKind::Busy);
   auto refuse = [&](Error error) -> Result<nlohmann::json> {
     context.state->client_download_running.store(false);
     return error;
@@ -143,9 +143,10 @@ Result<nlohmann::json> start_client_download(const CommandContext& context, Down
   const std::string& key = kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey;
   auto manifest = fetch_json_document<ClientManifest>(config.cdnBaseUrl, key);
   if (!manifest) {
-    if (manifest.error().find("404") != std::string::npos) {
+    if (manifest.error_kind() == ErrorKind::NotFound) {
       return refuse(make_error("Client manifest not found (404). Add " + join_cdn_url(config.cdnBaseUrl, key) +
-                               " to your CDN (see MINIO_SETUP.md). Error: " + manifest.error()));
+                               " to your CDN (see MINIO_SETUP.md). Error: " + manifest.error(),
+                               ErrorKind::NotFound));
     }
     return refuse(std::move(manifest).take_error());
   }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,22 @@ struct CommandContext {
 // The string arguments a command declares, taken out of the call's argument object by key.
 using CommandArgs = std::map<std::string, std::string, std::less<>>;
 
-using CommandHandler = std::function<Result<nlohmann::json>(const CommandContext&, const CommandArgs&)>;
+// What a handler answers: the value that settles the page's promise and, for the one command that
+// ends the launcher (a finished self-update), the status to exit with once the reply is out.
+struct CommandReply {
+  CommandReply(nlohmann::json value = nullptr) : value(std::move(value)) {}
+  static CommandReply then_exit(int status) {
+    CommandReply reply;
+    reply.exit_status = status;
+    return reply;
+  }
+
+  nlohmann::json value;
+  std::optional<int> exit_status;
+};
+
+// Handlers may also answer Result<nlohmann::json>; it converts.
+using CommandHandler = std::function<Result<CommandReply>(const CommandContext&, const CommandArgs&)>;
 
 struct CommandSpec {
   CommandSpec(std::string_view name, std::vector<std::string> string_args, CommandHandler handler,

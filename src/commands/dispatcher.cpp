@@ -25,7 +25,7 @@ Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::j
       taken.emplace(key, value->get<std::string>());
       continue;
     }
-    return make_error("invalid args `" + key + "` for command `" + command.name + "`: " + problem);
+    return make_error("invalid args `" + key + "` for command `" + command.name + "`: " + problem, ErrorKind::InvalidCall);
   }
   return taken;
 }
@@ -43,13 +43,15 @@ DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& 
                                    const CommandContext& context) const {
   const CommandSpec* command = find(name);
   if (command == nullptr) {
-    return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found"};
+    return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found",
+            ErrorKind::InvalidCall};
   }
   auto arguments = take_arguments(*command, args);
-  if (!arguments) return {DispatchReply::Kind::ArgumentError, nullptr, arguments.error()};
+  if (!arguments) return {DispatchReply::Kind::ArgumentError, nullptr, arguments.error(), arguments.error_kind()};
   auto outcome = command->handler(context, *arguments);
-  if (!outcome) return {DispatchReply::Kind::Failure, nullptr, outcome.error()};
-  return {DispatchReply::Kind::Value, std::move(outcome).value(), {}};
+  if (!outcome) return {DispatchReply::Kind::Failure, nullptr, outcome.error(), outcome.error_kind()};
+  CommandReply reply = std::move(outcome).value();
+  return {DispatchReply::Kind::Value, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status};
 }
 
 }  // namespace frostmarch

@@ -1,6 +1,7 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
 // arguments, runs the handler on the calling thread and turns its outcome into the reply.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ struct DispatchReply {
   Kind kind = Kind::NotHandled;
   nlohmann::json value;  // Kind::Value
   std::string error;     // Kind::ArgumentError, Kind::Failure, Kind::NotHandled (the shell's text)
+  ErrorKind error_kind = ErrorKind::Failed;  // beside `error`
+  std::optional<int> exit_status = std::nullopt;  // Kind::Value: end the launcher with it once replied
 };
 
 class Dispatcher {

@@ -1,7 +1,9 @@
 #pragma once
-// The names the page and the native side share: every command the page may call and every event
-// the native side sends. Code names them through these constants, never by spelling them out.
+// The names the page and the native side share: every command the page may call, every event the
+// native side sends and the kinds of failure a call's reply names. Code names them through these constants, never by spelling them out.
 #include <string_view>
+
+#include "core/result.hpp"
 
 namespace frostmarch::names {
 
@@ -29,5 +31,18 @@ inline constexpr std::string_view kDownloadFullClientDone = "download-full-clien
 inline constexpr std::string_view kPatchProgress = "patch-progress";
 inline constexpr std::string_view kPatchInstallDone = "patch-install-done";
 }  // namespace event
+
+// The kind of a failed call as the bridge reply's "kind" member carries it to the page.
+constexpr std::string_view error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Transient: return "transient";
+    case ErrorKind::Paused: return "paused";
+    case ErrorKind::NotFound: return "not-found";
+    case ErrorKind::Busy: return "busy";
+    case ErrorKind::InvalidCall: return "invalid-call";
+    case ErrorKind::Failed: break;
+  }
+  return "failed";
+}
 
 }  // namespace frostmarch::names

@@ -1,23 +1,48 @@
 #pragma once
-// Errors are values: an operation yields its value or one human-readable error text.
+// Errors are values: an operation yields its value or one error, which is a human-readable text
+// for the player and the kind of failure it is, decided once where it happens so that callers
+// branch on the kind and pass the text on unchanged.
 #include <cassert>
+#include <concepts>
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace frostmarch {
 
-struct Error {
-  std::string message;
+enum class ErrorKind {
+  Failed,       // nothing suggests that trying again would help
+  Transient,    // a transfer failure worth another attempt (connection, time-out, cut-off body)
+  Paused,       // the player paused the work; what was done so far is kept
+  NotFound,     // the server answered 404
+  Busy,         // the same work is already running
+  InvalidCall,  // an unknown command or arguments that do not fit it
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+struct Error {
+  std::string message;
+  ErrorKind kind = ErrorKind::Failed;
+};
+
+inline Error make_error(std::string message, ErrorKind kind = ErrorKind::Failed) {
+  return Error{std::move(message), kind};
+}
 
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
+  // A result of a type that converts to T, e.g. a command's JSON value into its reply.
+  template <class U>
+    requires(!std::same_as<U, T> && std::convertible_to<U, T>)
+  Result(Result<U> other) : data_(std::in_place_index<1>, Error{}) {
+    if (other.ok()) {
+      data_.template emplace<0>(std::move(other).value());
+    } else {
+      data_.template emplace<1>(std::move(other).take_error());
+    }
+  }
 
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -30,6 +55,7 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value(); }
 
   const std::string& error() const { assert(!ok()); return std::get<1>(data_).message; }
+  ErrorKind error_kind() const { assert(!ok()); return std::get<1>(data_).kind; }
   Error take_error() && { assert(!ok()); return std::get<1>(std::move(data_)); }
 
  private:
@@ -40,15 +66,16 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { assert(failed_); return error_; }
-  Error take_error() && { return Error{std::move(error_)}; }
+  const std::string& error() const { assert(failed_); return error_.message; }
+  ErrorKind error_kind() const { assert(failed_); return error_.kind; }
+  Error take_error() && { return std::move(error_); }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };
 

@@ -42,15 +42,13 @@ std::optional<std::filesystem::path> find_on_path(const Platform& platform, std:
 
 Status start_game_program(Platform& platform, const std::filesystem::path& program,
                           const std::filesystem::path& working_dir) {
-#ifndef _WIN32
-  if (is_windows_program(program)) {
+  if (!platform.runs_windows_programs() && is_windows_program(program)) {
     auto wine = find_on_path(platform, "wine");
     if (!wine) {
       return make_error("Wine is needed to start the game on this system, but no wine program was found on PATH.");
     }
     return platform.spawn_detached(*wine, {program.string()}, working_dir);
   }
-#endif
   return platform.spawn_detached(program, {}, working_dir);
 }
 

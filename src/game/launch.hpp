@@ -9,7 +9,7 @@
 namespace frostmarch {
 
 // Starts the program detached in `working_dir`. A Windows program (file starting with "MZ") is
-// started through `wine` found on PATH, unless the system runs Windows programs itself.
+// started through `wine` found on PATH, unless the platform runs Windows programs itself.
 Status start_game_program(Platform& platform, const std::filesystem::path& program,
                           const std::filesystem::path& working_dir);
 

@@ -11,6 +11,8 @@
 
 #include <curl/curl.h>
 
+#include "net/transfer_error.hpp"
+
 namespace frostmarch {
 namespace {
 
@@ -23,12 +25,12 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string failure_for_url(std::string_view what, std::string_view url) {
+Error failure_for_url(std::string_view what, std::string_view url) {
   std::string text(what);
   text += " for url (";
   text += url;
   text += ')';
-  return text;
+  return transfer_error(std::move(text));
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -206,7 +208,7 @@ Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
   t.target_capacity = 0;
   if (n > 0) return n;
   if (t.finished && t.outcome != CURLE_OK) {
-    return make_error(failure_for_url("request or response body error", t.url));
+    return failure_for_url("request or response body error", t.url);
   }
   return std::size_t{0};
 }
@@ -230,7 +232,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   t.url = url;
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
-  if (!t.easy || !t.multi) return make_error(failure_for_url("builder error", url));
+  if (!t.easy || !t.multi) return failure_for_url("builder error", url);
 
   CURL* easy = t.easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -268,12 +270,12 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Transfer::on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return make_error(failure_for_url("builder error", url));
+  if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return failure_for_url("builder error", url);
 
   t.pump([&] { return t.head_complete; });
   if (!t.head_complete) {
-    if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return make_error(failure_for_url("error following redirect", url));
-    return make_error(failure_for_url("error sending request", url));
+    if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url);
+    return failure_for_url("error sending request", url);
   }
   return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(transfer)));
 }

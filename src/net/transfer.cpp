@@ -1,6 +1,5 @@
 #include "net/transfer.hpp"
 
-#include <array>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -17,28 +16,6 @@ constexpr int kAttempts = 6;
 constexpr auto kWaitBeforeRepeat = std::chrono::seconds(2);
 constexpr std::size_t kReadBufferBytes = 65536;
 constexpr const char* kPaused = "Paused by user";
-
-// Lower-cases the text as far as it matters for ASCII words: ASCII letters, and the two
-// characters whose full lower-case form contains ASCII (KELVIN SIGN and I WITH DOT ABOVE).
-std::string lower_for_matching(std::string_view text) {
-  std::string lower;
-  lower.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      lower += static_cast<char>(c - 'A' + 'a');
-    } else if (text.substr(i, 3) == "\xE2\x84\xAA") {  // U+212A -> k
-      lower += 'k';
-      i += 2;
-    } else if (text.substr(i, 2) == "\xC4\xB0") {  // U+0130 -> i + U+0307
-      lower += "i\xCC\x87";
-      i += 1;
-    } else {
-      lower += c;
-    }
-  }
-  return lower;
-}
 
 bool is_paused(const DownloadOptions& options) {
   return options.pause_flag && options.pause_flag->load(std::memory_order_relaxed);
@@ -79,18 +56,6 @@ std::string join_cdn_url(std::string_view base, std::string_view key) {
   return url;
 }
 
-bool is_transient_transfer_error(std::string_view text) {
-  static constexpr std::array<std::string_view, 13> kWords = {
-      "connection", "timed out", "timeout",    "reset",      "refused",
-      "network",    "broken pipe", "eof",      "connection aborted", "body error",
-      "request or response body", "error sending request", "sending request for url"};
-  const std::string lower = lower_for_matching(text);
-  for (std::string_view word : kWords) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 std::string document_too_large_text(std::string_view url) {
   return "The CDN document " + std::string(url) + " is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
          " MiB, more than the launcher reads; the realm's CDN needs fixing.";
@@ -100,7 +65,7 @@ Result<std::string> fetch_document_text(const std::string& url) {
   auto response = HttpClient(HttpTimeouts::Document).get(url);
   if (!response) return std::move(response).take_error();
   HttpResponse& body = **response;
-  if (!body.is_success()) return make_error(http_status_text(body.status(), url));
+  if (!body.is_success()) return http_status_error(body.status(), url);
   if (body.content_length().value_or(0) > kMaxDocumentBytes) return make_error(document_too_large_text(url));
   auto text = body.read_text(kMaxDocumentBytes + 1);
   if (text && text->size() > kMaxDocumentBytes) return make_error(document_too_large_text(url));
@@ -126,18 +91,18 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
   std::vector<char> buffer(kReadBufferBytes);
 
   for (int attempt = 1;; ++attempt) {
-    if (is_paused(options)) return make_error(kPaused);
-    std::string failure;
+    if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
+    Error failure;
     HttpRange range;
     if (on_disk > 0) range = {on_disk, std::nullopt, options.if_range};
     auto response = client.get(url, range);
     if (!response) {
-      failure = response.error();
+      failure = std::move(response).take_error();
     } else if ((*response)->status() == 416 && on_disk > 0 &&
                content_range_total((*response)->header("content-range")) == on_disk) {
       return on_disk;  // asked for the bytes after the end of a file that is already complete
     } else if (!(*response)->is_success()) {
-      failure = http_status_text((*response)->status(), url);
+      failure = http_status_error((*response)->status(), url);
     } else {
       HttpResponse& body = **response;
       // A server that ignores Range sends the whole object: start the file again from zero.
@@ -157,11 +122,11 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
       for (;;) {
         if (is_paused(options)) {
           (void)file->close();
-          return make_error(kPaused);
+          return make_error(kPaused, ErrorKind::Paused);
         }
         auto n = body.read(buffer);
         if (!n) {
-          failure = n.error();
+          failure = std::move(n).take_error();
           (void)file->close();
           on_disk += written;
           break;
@@ -177,7 +142,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         if (options.observer) options.observer(on_disk + written, total);
       }
     }
-    if (attempt == kAttempts || !is_transient_transfer_error(failure)) return make_error(failure);
+    if (attempt == kAttempts || failure.kind != ErrorKind::Transient) return failure;
     std::this_thread::sleep_for(kWaitBeforeRepeat);
   }
 }

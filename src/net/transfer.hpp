@@ -12,22 +12,20 @@
 
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "net/transfer_error.hpp"
 
 namespace frostmarch {
 
 // base without its trailing '/'s + "/" + key without its leading '/'s.
 std::string join_cdn_url(std::string_view base, std::string_view key);
 
-// True when the error text looks worth another attempt (connection, timeout, reset, ...).
-bool is_transient_transfer_error(std::string_view text);
-
 // The most a CDN document (descriptor, patch list, news, release statement) may hold. Larger ones
 // are refused before their body is read, so memory stays bounded whatever the CDN sends.
 inline constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
 
 // One GET with the 30-second client: the whole body as bytes, or the launcher's error text
-// ("error sending request for url (URL)", "404 Not Found URL", ...). No retry. A body beyond
-// kMaxDocumentBytes fails with document_too_large_text(url).
+// ("error sending request for url (URL)", "404 Not Found URL", ...) with its kind. No retry. A body
+// beyond kMaxDocumentBytes fails with document_too_large_text(url).
 Result<std::string> fetch_document_text(const std::string& url);
 
 // "The CDN document URL is larger than 4 MiB, more than the launcher reads; the realm's CDN needs fixing."

@@ -20,7 +20,7 @@ Result<nlohmann::json> install_patches(const CommandContext& context, const Comm
   if (!game_folder) return std::move(game_folder).take_error();
   LauncherConfig config = load_launcher_config(context.platform);
 
-  if (patch_run_active.exchange(true)) return make_error("The game is already being updated.");
+  if (patch_run_active.exchange(true)) return make_error("The game is already being updated.", ErrorKind::Busy);
   try {
     std::thread([config = std::move(config), folder = std::move(game_folder).value(), events = context.events] {
       const Status outcome = run_patch_installation(config, folder, *events);

@@ -30,6 +30,11 @@ class Platform {
                                 const std::filesystem::path& working_dir) = 0;
   // Opens a web address with the desktop's default handler; the address is one argument, never a shell word.
   virtual Status open_url(const std::string& url) = 0;
+  // True when the system starts Windows programs itself; elsewhere a Windows Wow.exe goes through Wine.
+  virtual bool runs_windows_programs() const = 0;
+  // True when the running executable's file may be replaced while it runs (an atomic rename); on
+  // Windows it may not, and a script swaps it once the launcher has exited.
+  virtual bool replaces_running_executable() const = 0;
   // Ends the process at once with the given status.
   [[noreturn]] virtual void exit_process(int status) = 0;
 };

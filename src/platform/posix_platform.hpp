@@ -23,6 +23,8 @@ class PosixPlatform : public Platform {
   Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& working_dir) override;
   Status open_url(const std::string& url) override;
+  bool runs_windows_programs() const override { return false; }
+  bool replaces_running_executable() const override { return true; }
   [[noreturn]] void exit_process(int status) override;
 
  private:

@@ -25,18 +25,15 @@ void discard(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-// Puts the verified executable in the running one's place and starts it.
-Status swap_in_new_launcher(Platform& platform, const std::filesystem::path& new_exe,
-                            const std::filesystem::path& running_exe, const std::string& exe_name) {
-  const std::filesystem::path folder = running_exe.parent_path();
-#ifdef _WIN32
-  // A running program's file cannot be replaced on Windows: a script does it once we have exited.
-  (void)new_exe;
+// Where the running program's file cannot be replaced (Windows), a script does it once we have exited.
+Status swap_by_script(Platform& platform, const std::filesystem::path& folder, const std::string& exe_name) {
   const std::filesystem::path script = folder / kSwapScriptFileName;
   if (auto written = write_whole_file(script, launcher_swap_script(exe_name)); !written) return written;
   return platform.spawn_detached("cmd", {"/C", utf8_string(script)}, folder);
-#else
-  (void)exe_name;
+}
+
+// Elsewhere the verified file takes the running one's name at once and is started.
+Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, const std::filesystem::path& running_exe) {
   std::error_code error;
   std::filesystem::permissions(new_exe,
                                std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
@@ -47,8 +44,7 @@ Status swap_in_new_launcher(Platform& platform, const std::filesystem::path& new
     discard(new_exe);
     return make_error(error.message());
   }
-  return platform.spawn_detached(running_exe, {}, folder);
-#endif
+  return platform.spawn_detached(running_exe, {}, running_exe.parent_path());
 }
 
 // The signed statement published beside the program, checked against this launcher's key, id and
@@ -85,7 +81,7 @@ std::string verification_failure_text(std::string_view reason) {
   return "The new launcher failed verification: " + std::string(reason) + "; it was not installed.";
 }
 
-Status perform_launcher_update(Platform& platform, std::string_view public_key) {
+Result<int> perform_launcher_update(Platform& platform, std::string_view public_key) {
   const LauncherConfig config = load_launcher_config(platform);
   auto release = fetch_launcher_manifest(config);
   if (!release) return std::move(release).take_error();
@@ -111,12 +107,13 @@ Status perform_launcher_update(Platform& platform, std::string_view public_key) 
   if (!std::filesystem::exists(new_exe, error)) return make_error("Downloaded file not found.");
   if (auto matches = matches_statement(new_exe, *statement); !matches) {
     discard(new_exe);
-    return matches;
+    return std::move(matches).take_error();
   }
 
-  if (auto swapped = swap_in_new_launcher(platform, new_exe, *running_exe, exe_name); !swapped) return swapped;
-  platform.exit_process(0);
-  return {};  // not reached
+  auto swapped = platform.replaces_running_executable() ? swap_in_place(platform, new_exe, *running_exe)
+                                                         : swap_by_script(platform, folder, exe_name);
+  if (!swapped) return std::move(swapped).take_error();
+  return 0;
 }
 
 }  // namespace frostmarch

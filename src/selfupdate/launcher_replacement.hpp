@@ -12,8 +12,9 @@ namespace frostmarch {
 std::string verification_failure_text(std::string_view reason);
 
 // Checks the release's signed statement against public_key, downloads the program beside the
-// running executable, checks it against the statement's size and digest, puts it in place, starts
-// it and ends this process with status 0. Returns only on failure.
-Status perform_launcher_update(Platform& platform, std::string_view public_key);
+// running executable, checks it against the statement's size and digest, puts it in place and
+// starts it. On success the status this launcher is to exit with once the caller has answered, so
+// that the new release takes over.
+Result<int> perform_launcher_update(Platform& platform, std::string_view public_key);
 
 }  // namespace frostmarch

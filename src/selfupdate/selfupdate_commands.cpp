@@ -15,9 +15,10 @@ std::vector<CommandSpec> selfupdate_commands() {
          return check_launcher_update(load_launcher_config(context.platform));
        }},
       {names::command::kPerformLauncherUpdate, {},
-       [](const CommandContext& context, const CommandArgs&) -> Result<nlohmann::json> {
-         auto failed = perform_launcher_update(context.platform, build::kUpdatePublicKey);
-         return std::move(failed).take_error();  // success ends the process before it gets here
+       [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
+         auto exit_status = perform_launcher_update(context.platform, build::kUpdatePublicKey);
+         if (!exit_status) return std::move(exit_status).take_error();
+         return CommandReply::then_exit(*exit_status);
        }},
   };
 }

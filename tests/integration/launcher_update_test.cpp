@@ -4,6 +4,7 @@
 
 #include "selfupdate/launcher_replacement.hpp"
 #include "selfupdate/release_check.hpp"
+#include "selfupdate/swap_script.hpp"
 #include "support/fake_platform.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/release_signing.hpp"
@@ -56,12 +57,10 @@ class LauncherReplacement : public ::testing::Test {
   }
 
   Status update(std::string_view key = kTestReleasePublicKey) {
-    try {
-      return perform_launcher_update(platform_, key);
-    } catch (const testing::FakePlatform::ExitRequested& exit) {
-      exit_status_ = exit.status;
-      return {};
-    }
+    auto exit_status = perform_launcher_update(platform_, key);
+    if (!exit_status) return std::move(exit_status).take_error();
+    exit_status_ = *exit_status;
+    return {};
   }
 
   // The old launcher is in place, nothing was started, and no temporary file is left.
@@ -97,6 +96,23 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
   ASSERT_EQ(spawns.size(), 1u);
   EXPECT_EQ(spawns[0].program, exe_);
   EXPECT_TRUE(spawns[0].args.empty());
+  EXPECT_EQ(spawns[0].working_dir, folder_.path());
+}
+
+TEST_F(LauncherReplacement, OnWindowsLeavesTheSwapToAScriptThatRunsOnceTheLauncherHasExited) {
+  platform_.windows = true;
+  cdn_.put("launcher/frostmarch-1.0.1", release_);
+  cdn_.put("launcher/frostmarch-1.0.1.sig", sign_release(release_));
+
+  ASSERT_TRUE(update());
+  EXPECT_EQ(exit_status_, 0);
+  EXPECT_EQ(read_file(exe_), kOldLauncher);
+  EXPECT_EQ(read_file(folder_ / "wow-frostmarch-launcher-new.exe"), release_);
+  EXPECT_EQ(read_file(folder_ / "launcher-update.bat"), launcher_swap_script("My Launcher"));
+  const auto spawns = platform_.spawns();
+  ASSERT_EQ(spawns.size(), 1u);
+  EXPECT_EQ(spawns[0].program, "cmd");
+  EXPECT_EQ(spawns[0].args, (std::vector<std::string>{"/C", (folder_.path() / "launcher-update.bat").string()}));
   EXPECT_EQ(spawns[0].working_dir, folder_.path());
 }
 

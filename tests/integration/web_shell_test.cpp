@@ -31,9 +31,8 @@ std::vector<CommandSpec> test_commands() {
                      }
                      return json(nullptr);
                    }});
-  table.push_back({"end_launcher", {}, [](const CommandContext& context, const CommandArgs&) -> Result<json> {
-                     context.platform.exit_process(3);
-                     return json(nullptr);  // not reached
+  table.push_back({"end_launcher", {}, [](const CommandContext&, const CommandArgs&) -> Result<CommandReply> {
+                     return CommandReply::then_exit(3);
                    }});
   return table;
 }

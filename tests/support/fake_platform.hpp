@@ -22,6 +22,7 @@ class FakePlatform : public Platform {
   ScreenSize screen;
   Status spawn_outcome;  // what spawn_detached answers
   Status open_outcome;   // what open_url answers
+  bool windows = false;  // answers as Windows would: runs .exe files itself, swaps the launcher by script
 
   Result<std::filesystem::path> executable_path() const override { return exe_path; }
 
@@ -45,6 +46,9 @@ class FakePlatform : public Platform {
     opened_urls_.push_back(url);
     return open_outcome;
   }
+
+  bool runs_windows_programs() const override { return windows; }
+  bool replaces_running_executable() const override { return !windows; }
 
   [[noreturn]] void exit_process(int status) override { throw ExitRequested{status}; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_table.hpp"
+#include "commands/bridge_call.hpp"
 #include "commands/dispatcher_commands.hpp"
 #include "support/fake_platform.hpp"
 #include "support/recording_event_sink.hpp"
@@ -104,6 +105,23 @@ TEST_F(DispatcherTest, HandlerFailureTextPassesUnchangedAndNextCallIsServed) {
   EXPECT_EQ(failed.kind, Kind::Failure);
   EXPECT_EQ(failed.error, "No application is registered as handling this file");
   EXPECT_EQ(call("is_launcher_dev").kind, Kind::Value);
+}
+
+TEST_F(DispatcherTest, AFailedCallsReplyNamesItsKindBesideTheText) {
+  dispatcher = Dispatcher({{"paused_work", {}, [](const CommandContext&, const CommandArgs&) -> Result<nlohmann::json> {
+                              return make_error("Paused by user", ErrorKind::Paused);
+                            }}});
+  struct Case {
+    const char* call;
+    nlohmann::json reply;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"paused_work"})", {{"ok", false}, {"error", "Paused by user"}, {"kind", "paused"}}},
+      {R"({"cmd":"no_such_command"})",
+       {{"ok", false}, {"error", "command no_such_command not found"}, {"kind", "invalid-call"}}},
+      {R"({"cmd":5})", {{"ok", false}, {"error", "invalid bridge call: `cmd` must be a string"}, {"kind", "invalid-call"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_bridge_call(dispatcher, context, c.call).to_json(), c.reply) << c.call;
 }
 
 TEST(EventSink, EmitChecksTheNameAndBuildsFinalPayloads) {

@@ -58,5 +58,28 @@ TEST(HttpStatusText, CodePhraseAndUrl) {
   EXPECT_EQ(http_status_text(599, "u"), "599 <unknown status code> u");
 }
 
+TEST(TransferErrorKind, DecidedWhereTheFailureIsMet) {
+  struct Case {
+    long status;
+    const char* url;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {404, "https://cdn.test/a", ErrorKind::NotFound},
+      {503, "https://cdn.test/a", ErrorKind::Failed},
+      {504, "https://cdn.test/a", ErrorKind::Transient},
+      {404, "https://cdn.test/404/a", ErrorKind::NotFound},
+      {500, "https://cdn.test/404/a", ErrorKind::Failed},  // a 404 in the address is no answer of 404
+      {404, "https://cdn.test/network/a", ErrorKind::Transient},  // the repeat rule reads the whole text
+  };
+  for (const auto& c : cases) {
+    const Error error = http_status_error(c.status, c.url);
+    EXPECT_EQ(error.message, http_status_text(c.status, c.url));
+    EXPECT_EQ(error.kind, c.kind) << error.message;
+  }
+  EXPECT_EQ(transfer_error("error sending request for url (https://cdn.test/a)").kind, ErrorKind::Transient);
+  EXPECT_EQ(transfer_error("error following redirect for url (https://cdn.test/a)").kind, ErrorKind::Failed);
+}
+
 }  // namespace
 }  // namespace frostmarch

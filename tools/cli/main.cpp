@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   Dispatcher dispatcher(launcher_commands());
 
   auto reply = dispatcher.dispatch(invocation->command, invocation->args, context);
+  // A finished self-update ends the launcher at once; the new release answers from now on.
+  if (reply.exit_status) platform.exit_process(*reply.exit_status);
   switch (reply.kind) {
     case DispatchReply::Kind::NotHandled:
     case DispatchReply::Kind::ArgumentError:

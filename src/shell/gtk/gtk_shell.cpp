@@ -215,6 +215,8 @@ void GtkShell::Impl::handle_call(const std::string& call_text) {
   const BridgeReply reply = run_bridge_call(*dispatcher, *context, call_text);
   run_script(view, "window.__frostmarch_native.settle(" + std::to_string(call["id"].get<std::uint64_t>()) + ", " +
                        to_script_json(reply.to_json()) + ");");
+  // A finished self-update: the new launcher runs, this one ends.
+  if (reply.exit_status) platform->exit_process(*reply.exit_status);
 }
 
 bool GtkShell::Impl::showing_page() const {

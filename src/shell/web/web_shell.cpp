@@ -10,7 +10,6 @@
 #include "commands/bridge_call.hpp"
 #include "commands/navigation_policy.hpp"
 #include "shell/web/event_hub.hpp"
-#include "shell/web/exit_after_reply.hpp"
 #include "shell/web/request_guard.hpp"
 #include "shell/web/bridge_markup.hpp"
 
@@ -58,7 +57,7 @@ struct WebShell::Impl {
 
   Dispatcher dispatcher;
   std::shared_ptr<EventHub> hub;
-  ExitAfterReplyPlatform platform;
+  Platform& platform;
   CommandContext context;
   AssetTable page;
   std::string token;
@@ -113,13 +112,11 @@ void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response
   BridgeReply reply;
   {
     std::lock_guard lock(call_mutex);
-    try {
-      reply = run_bridge_call(dispatcher, context, req.body);
-    } catch (const ExitAfterReply& exit) {
+    reply = run_bridge_call(dispatcher, context, req.body);
+    if (reply.exit_status) {
       // The command has done its work and asks the launcher to end: answer it, then stop serving.
       // Stopping closes the listening socket now; this reply is still written on its connection.
-      reply = {true, nullptr, {}};
-      exit_status = exit.status;
+      exit_status = *reply.exit_status;
       hub->close();
       server.stop();
     }
