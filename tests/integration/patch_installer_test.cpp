@@ -7,6 +7,7 @@
 #include "patches/patch_commands.hpp"
 #include "patches/patch_installer.hpp"
 #include "patches/patch_status.hpp"
+#include "support/command_reply.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
