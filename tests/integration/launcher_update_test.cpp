@@ -102,7 +102,7 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
 TEST_F(LauncherReplacement, OnWindowsLeavesTheSwapToAScriptThatRunsOnceTheLauncherHasExited) {
   platform_.windows = true;
   cdn_.put("launcher/frostmarch-1.0.1", release_);
-  cdn_.put("launcher/frostmarch-1.0.1.sig", sign_release(release_));
+  cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
 
   ASSERT_TRUE(update());
   EXPECT_EQ(exit_status_, 0);
