@@ -72,7 +72,9 @@ class ClientInstallInterruption : public ::testing::Test {
   // is not there yet, and the folder does not count as installed.
   void expect_no_half_install() const {
     for (const auto& name : kUnpackOrder) {
-      if (fs::exists(game_ / name)) EXPECT_EQ(read_file(game_ / name), entry_data(name)) << name;
+      if (fs::exists(game_ / name)) {
+        EXPECT_EQ(read_file(game_ / name), entry_data(name)) << name;
+      }
     }
     EXPECT_FALSE(fs::exists(game_ / "Wow.exe"));
     const CliRun info = run_cli({"--game-dir", game_.string(), "get_app_info"});
