@@ -7,7 +7,7 @@ const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
 const { randomBytes } = require('./support/fixtures');
-const { textOf, waitForText, waitForClass } = require('./support/wait');
+const { textOf, waitForText, waitForClass, waitForAlerts, waitForFile } = require('./support/wait');
 const { screenshot } = require('./support/screenshots');
 
 let browser;
@@ -70,5 +70,37 @@ test('"Update game" fetches the missing patch files with progress, then offers t
   assert.ok(secondFile.every((w) => w >= 50 && w <= 99), `bar while the second of two files loads: ${secondFile}`);
   assert.equal(fs.statSync(path.join(gameDir, 'Data/patch-4.MPQ')).size, 1536 * 1024);
   assert.equal(fs.statSync(path.join(gameDir, 'Data/enUS/patch-enUS-4.MPQ')).size, 1024 * 1024);
+  await launcher.close();
+});
+
+test('a failed patch run leaves "Launch" reachable and offers the update again', async () => {
+  const versions = { versions: [{ version: '13', files: [{ name: 'patches/13/missing.MPQ' }] }] };
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: { 'version.json': JSON.stringify(versions) },
+    gameFiles: { 'Wow.exe': '#!/bin/sh\ntouch launched\n', 'manifest.json': '{"version": "12"}' },
+  });
+  const { page, gameDir } = launcher;
+  fs.chmodSync(path.join(gameDir, 'Wow.exe'), 0o755);
+  await waitForStartup(page);
+  await waitForClass(page, '.main-layout', 'visible');
+  assert.equal(await textOf(page, '#btn-launch-or-update'), 'Update game');
+  assert.equal(await page.isVisible('#btn-retry-update'), false);
+
+  await page.click('#btn-launch-or-update');
+  await waitForAlerts(page, 1, 30000);
+  assert.match(page.alerts[0], /^404 Not Found /);
+  await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
+  assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+  assert.equal(await page.isVisible('#btn-retry-update'), true);
+  await screenshot(page, 'patch-run-failed');
+
+  await page.click('#btn-launch-or-update');
+  await waitForFile(path.join(gameDir, 'launched'));
+
+  // The retry runs the update again; it fails the same way and the game stays playable.
+  await page.click('#btn-retry-update');
+  await waitForAlerts(page, 2, 30000);
+  await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
+  assert.equal(await page.isVisible('#btn-retry-update'), true);
   await launcher.close();
 });

@@ -3,9 +3,12 @@
 // update dialog when the CDN offers a newer launcher.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
-const { textOf, waitForClass, waitForAlerts } = require('./support/wait');
+const { textOf, waitForClass, waitForAlerts, waitForFile } = require('./support/wait');
+const { screenshot } = require('./support/screenshots');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -46,11 +49,16 @@ test('an installed game hides the download panel and can be launched', async () 
   await launcher.close();
 });
 
-test('a newer launcher on the CDN must be installed; a failed update says why and can be retried', async () => {
+test('a forced launcher update that fails verification says why and lets the player go on and launch', async () => {
   const launcher = await openLauncher(await newPage(browser), {
-    cdnFiles: { 'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/missing-launcher' }) },
+    cdnFiles: {
+      'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/unsigned-launcher' }),
+      'launcher/unsigned-launcher': 'a launcher nobody signed',
+    },
+    gameFiles: { 'Wow.exe': '#!/bin/sh\ntouch launched\n' },
   });
-  const { page } = launcher;
+  const { page, gameDir } = launcher;
+  fs.chmodSync(path.join(gameDir, 'Wow.exe'), 0o755);
   await waitForStartup(page);
   await waitForClass(page, '#update-modal-overlay', 'visible');
   assert.equal(await page.getAttribute('#update-modal-overlay', 'aria-hidden'), 'false');
@@ -60,12 +68,20 @@ test('a newer launcher on the CDN must be installed; a failed update says why an
   assert.equal(await page.isVisible('.main-layout'), false);
 
   await page.click('#btn-download-restart');
-  await waitForAlerts(page, 1);
-  assert.match(page.alerts[0], /\S/);
+  await waitForAlerts(page, 1, 30000);
+  assert.match(page.alerts[0], /verification/);
   await page.waitForFunction(() => !document.querySelector('#btn-download-restart').disabled);
-  assert.equal(await textOf(page, '#update-modal-version'), 'v1.2.0');
+  assert.equal(await textOf(page, '#update-modal-version'), 'v1.2.0 could not be installed: ' + page.alerts[0]);
   assert.equal(await page.isVisible('#update-modal-loading'), false);
   assert.equal(await page.$eval('.update-modal', (el) => el.classList.contains('updating')), false);
-  assert.equal(await page.isVisible('.main-layout'), false);
+  assert.equal(await textOf(page, '#btn-skip-update'), 'Continue with this launcher');
+  await screenshot(page, 'launcher-update-failed');
+
+  await page.click('#btn-skip-update');
+  await waitForClass(page, '.main-layout', 'visible');
+  await waitForClass(page, '#update-modal-overlay', 'visible', false);
+  await page.click('#btn-launch-or-update');
+  await waitForFile(path.join(gameDir, 'launched'));
+  assert.equal(page.alerts.length, 1);
   await launcher.close();
 });

@@ -41,4 +41,13 @@ async function waitForAlerts(page, count, timeout = 10000) {
   }
 }
 
-module.exports = { textOf, waitForText, waitForClass, waitForAlerts, barWidth };
+// Waits until something the launcher started (the game) has made the file.
+async function waitForFile(file, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (!require('node:fs').existsSync(file)) {
+    if (Date.now() > deadline) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { textOf, waitForText, waitForClass, waitForAlerts, waitForFile, barWidth };

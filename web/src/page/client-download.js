@@ -129,8 +129,9 @@ function applyInfoToDownload(info) {
   downloadBtn.disabled = installed;
   const partial = info.partial_client_download || {};
   const hasPartial = partial.has_partial_client_download === true;
-  downloadBtn.textContent = hasPartial ? 'Resume download' : 'Download client';
-  downloadBtn.classList.toggle('resume', hasPartial);
+  const interrupted = info.client_install_interrupted === true;
+  downloadBtn.textContent = interrupted ? 'Finish installation' : hasPartial ? 'Resume download' : 'Download client';
+  downloadBtn.classList.toggle('resume', hasPartial || interrupted);
   downloadBtn.removeAttribute('title');
 }
 

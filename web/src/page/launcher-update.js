@@ -35,10 +35,16 @@ function setUpdating(updating) {
   $('update-modal-loading').classList.toggle('visible', updating);
 }
 
+// The player may always go on with the launcher at hand: the dialog says why the update failed and
+// offers to continue, so a broken release or a lasting network failure never keeps the game away.
 function onLauncherUpdateFailed(err) {
   setUpdating(false);
   const stored = _launcherUpdateResult && _launcherUpdateResult.remote_version;
-  $('update-modal-version').textContent = 'v' + (stored ? String(stored) : '');
+  $('update-modal-version').textContent =
+    'v' + (stored ? String(stored) : '') + ' could not be installed: ' + errorText(err);
+  const skip = $('btn-skip-update');
+  skip.textContent = 'Continue with this launcher';
+  skip.classList.remove('hidden');
   alertError('Launcher update failed:', err);
 }
 

@@ -14,6 +14,8 @@ const _patchDisplay = makeProgressDisplay({
 
 // 'launch' or 'update', from each info refresh.
 let _launchActionMode = null;
+// True after a patch run failed: the game stays playable and the update is offered as a retry.
+let _patchRunFailed = false;
 
 function setPatchProgress(percent, text) {
   showDisplay(_patchDisplay, percent, text);
@@ -67,37 +69,53 @@ function onPatchInstallDone(event) {
     return;
   }
   hidePatchProgress();
+  onPatchRunFailed();
   if (done.error !== '') window.alert(done.error);
 }
 
-function onLaunchOrUpdateClick() {
+// The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.
+function showLaunchAction(mode, offerRetry) {
+  _launchActionMode = mode;
+  $('btn-launch-or-update').textContent = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
+  $('btn-retry-update').classList.toggle('hidden', !offerRetry);
+}
+
+// A failed or incomplete update never locks the game away: the button launches again.
+function onPatchRunFailed() {
+  _patchRunFailed = true;
+  $('btn-retry-update').disabled = false;
+  showLaunchAction('launch', true);
+}
+
+function startPatchInstallation() {
   const launchBtn = $('btn-launch-or-update');
+  _patchRunFailed = false;
+  showLaunchAction('update', false);
+  setPatchProgress(0, 'Checking for updates...');
+  launchBtn.disabled = true;
+  invoke(COMMANDS.installPatches).catch((err) => {
+    hidePatchProgress();
+    launchBtn.disabled = false;
+    onPatchRunFailed();
+    alertError(COMMANDS.installPatches + ' failed:', err);
+  });
+}
+
+function onLaunchOrUpdateClick() {
   if (_launchActionMode === 'update') {
-    setPatchProgress(0, 'Checking for updates...');
-    launchBtn.disabled = true;
-    invoke(COMMANDS.installPatches).catch((err) => {
-      hidePatchProgress();
-      launchBtn.disabled = false;
-      alertError(COMMANDS.installPatches + ' failed:', err);
-    });
+    startPatchInstallation();
     return;
   }
   invoke(COMMANDS.launchWow).catch((err) => window.alert(errorText(err)));
 }
 
 function applyInfoToLaunchButton(info) {
-  const launchBtn = $('btn-launch-or-update');
-  if (info.patch_update_available === true) {
-    _launchActionMode = 'update';
-    launchBtn.textContent = 'Update game';
-  } else {
-    _launchActionMode = 'launch';
-    launchBtn.textContent = 'Launch Frostmarch';
-  }
-  launchBtn.disabled = info.wow_installed !== true;
+  const updateDue = info.patch_update_available === true;
+  if (!updateDue) _patchRunFailed = false;
+  showLaunchAction(updateDue && !_patchRunFailed ? 'update' : 'launch', updateDue && _patchRunFailed);
+  $('btn-launch-or-update').disabled = info.wow_installed !== true;
+  $('btn-retry-update').disabled = info.wow_installed !== true;
 }
 
 $('btn-launch-or-update').addEventListener('click', onLaunchOrUpdateClick);
-onInfo(applyInfoToLaunchButton);
-onEvent(EVENTS.patchProgress, onPatchProgress);
-onEvent(EVENTS.patchInstallDone, onPatchInstallDone);
+$('btn-retry-update').addEventListener('click', startPatchInstallation);
