@@ -231,7 +231,7 @@ describe('patch progress', () => {
     await page.context().close();
   });
 
-  test('a failed patch run hides the display and alerts; a failed start re-enables the button', async () => {
+  test('a failed patch run hides the display, alerts and leaves Launch with "Retry update"; a failed start re-enables both', async () => {
     const page = await launcher({
       get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }),
       install_patches: null,
@@ -242,11 +242,15 @@ describe('patch progress', () => {
     await waitForClass(page, '#patch-download-row', 'visible', false);
     assert.deepEqual(page.alerts, ['404 Not Found https://cdn/patch-4.MPQ']);
     assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
+    assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
+    assert.equal(await page.isVisible('#btn-retry-update'), true);
 
     page.table.install_patches = { error: 'version.json has no versions' };
-    await page.click('#btn-launch-or-update');
+    await page.click('#btn-retry-update');
     await page.waitForFunction(() => !document.querySelector('#btn-launch-or-update').disabled);
     assert.deepEqual(page.alerts.slice(1), ['version.json has no versions']);
+    assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
+    assert.equal(await page.isVisible('#btn-retry-update'), true);
     await waitForClass(page, '#patch-download-row', 'visible', false);
     assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'true');
     await page.context().close();

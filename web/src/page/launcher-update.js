@@ -1,7 +1,7 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
-// downloads the new launcher and restarts, or in developer mode may be skipped.
+// downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
-/* global COMMANDS, $, invoke, setShown, alertError, showMainContent */
+/* global COMMANDS, $, invoke, setShown, errorText, alertError, showMainContent */
 /* exported checkLauncherUpdate, showUpdateModal */
 
 // The result of the start-up check, or null.

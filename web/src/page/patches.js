@@ -119,3 +119,6 @@ function applyInfoToLaunchButton(info) {
 
 $('btn-launch-or-update').addEventListener('click', onLaunchOrUpdateClick);
 $('btn-retry-update').addEventListener('click', startPatchInstallation);
+onInfo(applyInfoToLaunchButton);
+onEvent(EVENTS.patchProgress, onPatchProgress);
+onEvent(EVENTS.patchInstallDone, onPatchInstallDone);
