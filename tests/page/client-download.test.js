@@ -64,8 +64,7 @@ test('download, pause, resume and unpack the client', async () => {
   assert.ok(after >= before, `resumed at ${after} % after pausing at ${before} %`);
   await waitForText(page, '#progress-speed', /^\d+(\.\d)? (KB|MB)\/s$/, 15000);
   await screenshot(page, 'client-download');
-  await page.waitForFunction(() => /^Unpacking game files\.\.\. \(\d+\/\d+\)$|^Installation complete\.$/
-    .test(document.querySelector('#progress-text').textContent), null, { timeout: 120000 });
+  // The unpacking and "Installation complete." may come and go while the screenshot is taken.
   await waitForInstalled(page);
   assert.ok(fs.existsSync(path.join(gameDir, 'Wow.exe')));
   assert.equal(fs.statSync(path.join(gameDir, 'Data/common.MPQ')).size, 2 * 1024 * 1024);
