@@ -1,10 +1,10 @@
 #include "selfupdate/selfupdate_commands.hpp"
 
-#include "build_config.hpp"
 #include "commands/names.hpp"
 #include "config/launcher_config.hpp"
 #include "selfupdate/launcher_replacement.hpp"
 #include "selfupdate/release_check.hpp"
+#include "selfupdate/release_identity.hpp"
 
 namespace frostmarch {
 
@@ -16,7 +16,7 @@ std::vector<CommandSpec> selfupdate_commands() {
        }},
       {names::command::kPerformLauncherUpdate, {},
        [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
-         auto exit_status = perform_launcher_update(context.platform, build::kUpdatePublicKey);
+         auto exit_status = perform_launcher_update(context.platform, this_build_release_identity().update_public_key);
          if (!exit_status) return std::move(exit_status).take_error();
          return CommandReply::then_exit(*exit_status);
        }},

@@ -15,6 +15,7 @@
 #include "patches/destination.hpp"
 #include "patches/remote_version.hpp"
 #include "selfupdate/release_check.hpp"
+#include "selfupdate/release_identity.hpp"
 #include "selfupdate/release_statement.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_folder.hpp"
@@ -52,6 +53,16 @@ class OperatorToolTest : public ::testing::Test {
     return text.substr(0, text.find('\n'));
   }
 
+  // A stand-in launcher program carrying the identity a build embeds.
+  fs::path write_launcher(const std::string& version, const std::string& key,
+                          const std::string& app_id = build::kAppId) {
+    const fs::path program = tmp_ / ("build-" + version + "-" + std::to_string(key.size()) + "-" + app_id) /
+                             "wow-frostmarch-launcher";
+    write_file(program, "#!/bin/sh\necho new launcher\nexit 0\n# " + release_identity_mark({app_id, version, key}));
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+  }
+
   fs::path private_key() const { return tmp_ / "keys/release.pem"; }
   fs::path public_key() const { return tmp_ / "keys/release.pub"; }
   fs::path cdn() const { return tmp_ / "cdn/wow-updates"; }
@@ -82,10 +93,9 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
   EXPECT_EQ(fs::status(private_key()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_THAT(read_file(private_key()), HasSubstr("-----BEGIN PRIVATE KEY-----"));
 
-  write_file(tmp_ / "build/wow-frostmarch-launcher", "#!/bin/sh\necho new launcher\n");
-  fs::permissions(tmp_ / "build/wow-frostmarch-launcher", fs::perms::owner_all);
-  const CliRun release = run({"launcher", (tmp_ / "build/wow-frostmarch-launcher").string(), "--version", "1.0.1",
-                              "--private-key", private_key().string(), "--out", root()});
+  const fs::path program = write_launcher("1.0.1", public_base64);
+  const CliRun release =
+      run({"launcher", program.string(), "--version", "1.0.1", "--private-key", private_key().string(), "--out", root()});
   ASSERT_EQ(release.exit_code, 0) << release.err;
 
   const auto manifest = read_document<LauncherManifest>("launcher/latest.json");
@@ -94,7 +104,7 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
   EXPECT_TRUE(manifest.releaseDate.has_value());
   EXPECT_TRUE(is_newer_version(manifest.version, "1.0.0"));
   const fs::path published = cdn() / manifest.file;
-  EXPECT_EQ(read_file(published), read_file(tmp_ / "build/wow-frostmarch-launcher"));
+  EXPECT_EQ(read_file(published), read_file(program));
   // The statement beside it names this program and verifies with the new key only.
   const auto statement = verify_statement(published.string() + ".sig", public_base64, "1.0.1");
   ASSERT_TRUE(statement) << statement.error();
@@ -123,6 +133,65 @@ TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLaunche
   const std::string key_body = pem.substr(pem.find('\n') + 1, 40);
   for (const auto& output : {release.out, release.err, sign.out, sign.err})
     EXPECT_THAT(output, Not(HasSubstr(key_body)));
+}
+
+TEST_F(OperatorToolTest, LauncherReleasesThatWouldStrandPlayersAreRefusedUnlessForced) {
+  const std::string key = make_keys();
+  auto publish = [&](const fs::path& program, const std::string& version, bool force = false) {
+    std::vector<std::string> args{"launcher", program.string(), "--version", version,
+                                  "--private-key", private_key().string(), "--out", root()};
+    if (force) args.push_back("--force");
+    return run(args);
+  };
+  ASSERT_EQ(publish(write_launcher("1.0.1", key), "1.0.1").exit_code, 0);
+  const std::string announced = read_file(cdn() / "launcher/latest.json");
+  const std::string published = read_file(cdn() / "launcher/1.0.1/wow-frostmarch-launcher");
+  const std::string other_key = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  write_file(tmp_ / "plain/wow-frostmarch-launcher", "not a launcher build");
+
+  struct Case {
+    const char* name;
+    fs::path program;
+    std::string version;
+    bool force;
+    std::string text;
+  };
+  const std::vector<Case> refused{
+      {"program built as another version", write_launcher("1.0.2", key), "1.0.3", false,
+       "is launcher version 1.0.2, not 1.0.3"},
+      {"program checking updates with another key", write_launcher("1.0.3", other_key), "1.0.3", false,
+       "checks its updates with the public key"},
+      {"foreign key, even when forced", write_launcher("1.0.3", other_key), "1.0.3", true,
+       "checks its updates with the public key"},
+      {"program of another application", write_launcher("1.0.3", key, "org.example.other"), "1.0.3", false,
+       "is a launcher of the application org.example.other"},
+      {"program without an identity", tmp_ / "plain/wow-frostmarch-launcher", "1.0.3", false,
+       "no launcher identity found"},
+      {"version published already", write_launcher("1.0.1", key), "1.0.1", false, "is published already"},
+      {"version older than the announced one", write_launcher("1.0.0", key), "1.0.0", false, "is not newer"},
+  };
+  for (const auto& c : refused) {
+    const CliRun outcome = publish(c.program, c.version, c.force);
+    EXPECT_EQ(outcome.exit_code, 1) << c.name;
+    EXPECT_THAT(outcome.err, HasSubstr(c.text)) << c.name;
+    EXPECT_EQ(read_file(cdn() / "launcher/latest.json"), announced) << c.name;
+    EXPECT_EQ(read_file(cdn() / "launcher/1.0.1/wow-frostmarch-launcher"), published) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(cdn() / "launcher/1.0.0"));
+  EXPECT_FALSE(fs::exists(cdn() / "launcher/1.0.3"));
+
+  // Forced, a rollback goes ahead and says what it does.
+  const CliRun rollback = publish(write_launcher("1.0.0", key), "1.0.0", true);
+  EXPECT_EQ(rollback.exit_code, 0) << rollback.err;
+  EXPECT_THAT(rollback.err, HasSubstr("warning: launcher/latest.json announces 1.0.1; 1.0.0 is not newer"));
+  EXPECT_EQ(read_document<LauncherManifest>("launcher/latest.json").version, "1.0.0");
+}
+
+TEST_F(OperatorToolTest, TheLauncherBuildCarriesAnIdentityTheToolReads) {
+  auto identity = read_release_identity(FROSTMARCH_BINARY_DIR "/tools/frostmarch-cli");
+  ASSERT_TRUE(identity) << identity.error();
+  EXPECT_EQ(identity->version, build::kLauncherVersion);
+  EXPECT_EQ(identity->update_public_key, build::kUpdatePublicKey);
 }
 
 TEST_F(OperatorToolTest, ClientDescriptorNamesTheArchiveItsSizeAndDigest) {

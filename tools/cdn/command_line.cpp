@@ -8,9 +8,7 @@ std::optional<std::string> CommandLine::option(std::string_view name) const {
   return found->second;
 }
 
-Result<CommandLine> parse_command_line(const std::vector<std::string>& args, std::size_t positional_count,
-                                       const std::set<std::string, std::less<>>& known,
-                                       const std::set<std::string, std::less<>>& required) {
+Result<CommandLine> parse_command_line(const std::vector<std::string>& args, const CommandLineRules& rules) {
   CommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -19,14 +17,18 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args, std
       continue;
     }
     const std::string name = arg.substr(2);
-    if (!known.contains(name)) return make_error("unknown option " + arg);
+    if (rules.flags.contains(name)) {
+      if (!line.flags.insert(name).second) return make_error("option " + arg + " is given twice");
+      continue;
+    }
+    if (!rules.known.contains(name)) return make_error("unknown option " + arg);
     if (i + 1 >= args.size()) return make_error("option " + arg + " needs a value");
     if (!line.options.emplace(name, args[++i]).second) return make_error("option " + arg + " is given twice");
   }
-  if (line.positional.size() != positional_count)
-    return make_error("expected " + std::to_string(positional_count) + " argument(s) before the options, got " +
-                      std::to_string(line.positional.size()));
-  for (const auto& name : required)
+  if (line.positional.size() != rules.positional_count)
+    return make_error("expected " + std::to_string(rules.positional_count) +
+                      " argument(s) before the options, got " + std::to_string(line.positional.size()));
+  for (const auto& name : rules.required)
     if (!line.options.contains(name)) return make_error("option --" + name + " is required");
   return line;
 }

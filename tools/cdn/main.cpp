@@ -32,9 +32,11 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
   patches FOLDER --version LABEL --out ROOT
       Publishes the files under FOLDER, laid out as in the game folder, as patch release LABEL at
       patches/LABEL/... and puts it first in version.json, keeping earlier releases.
-  launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE
+  launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE [--force]
       Places the launcher at launcher/VERSION/<name>, writes its signed statement (as sign does)
-      and then launcher/latest.json.
+      and then launcher/latest.json. The program must be a build of VERSION whose update key is
+      the public key of FILE. A version that is published already, or not newer than the one
+      latest.json announces, is refused; --force publishes it anyway, with a warning.
 
 ROOT is the local copy of the CDN bucket: objects go to ROOT/wow-updates/<key>, so the launcher's
 cdnBaseUrl is the address of that wow-updates folder. Upload ROOT as it is (see MINIO_SETUP.md).
@@ -43,42 +45,41 @@ Documents are written whole or not at all.
 
 struct Subcommand {
   std::string_view name;
-  std::size_t positional_count;
-  std::set<std::string, std::less<>> known;
-  std::set<std::string, std::less<>> required;
-  std::function<Result<std::string>(const CommandLine&)> run;
+  CommandLineRules rules;
+  std::function<Result<Report>(const CommandLine&)> run;
 };
 
 const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table{
-      {"keygen", 0, {"private-key", "public-key"}, {"private-key", "public-key"},
-       [](const CommandLine& line) -> Result<std::string> {
+      {"keygen", {0, {"private-key", "public-key"}, {"private-key", "public-key"}, {}},
+       [](const CommandLine& line) -> Result<Report> {
          auto public_key = generate_release_keys(*line.option("private-key"), *line.option("public-key"));
          if (!public_key) return std::move(public_key).take_error();
-         return "private key: " + *line.option("private-key") + "\npublic key: " + *line.option("public-key") +
-                "\nbuild the launcher with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" + *public_key;
+         return Report("private key: " + *line.option("private-key") + "\npublic key: " +
+                       *line.option("public-key") + "\nbuild the launcher with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" +
+                       *public_key);
        }},
-      {"sign", 1, {"private-key", "version"}, {"private-key", "version"},
-       [](const CommandLine& line) -> Result<std::string> {
+      {"sign", {1, {"private-key", "version"}, {"private-key", "version"}, {}},
+       [](const CommandLine& line) -> Result<Report> {
          auto signer = ReleaseSigner::load(*line.option("private-key"));
          if (!signer) return std::move(signer).take_error();
          auto signature = signer->sign(line.positional[0], *line.option("version"));
          if (!signature) return std::move(signature).take_error();
-         return "signed statement: " + signature->string();
+         return Report("signed statement: " + signature->string());
        }},
-      {"client", 1, {"out", "key", "file"}, {"out"},
-       [](const CommandLine& line) {
+      {"client", {1, {"out", "key", "file"}, {"out"}, {}},
+       [](const CommandLine& line) -> Result<Report> {
          return publish_client(CdnFolder(*line.option("out")), line.positional[0],
                                line.option("key").value_or("client/client.json"), line.option("file"));
        }},
-      {"patches", 1, {"out", "version"}, {"out", "version"},
-       [](const CommandLine& line) {
+      {"patches", {1, {"out", "version"}, {"out", "version"}, {}},
+       [](const CommandLine& line) -> Result<Report> {
          return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"));
        }},
-      {"launcher", 1, {"out", "version", "private-key"}, {"out", "version", "private-key"},
+      {"launcher", {1, {"out", "version", "private-key"}, {"out", "version", "private-key"}, {"force"}},
        [](const CommandLine& line) {
          return publish_launcher(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"),
-                                 *line.option("private-key"));
+                                 *line.option("private-key"), line.flag("force"));
        }},
   };
   return table;
@@ -95,8 +96,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : subcommands()) {
     if (args[0] != command.name) continue;
-    auto line = parse_command_line({args.begin() + 1, args.end()}, command.positional_count, command.known,
-                                   command.required);
+    auto line = parse_command_line({args.begin() + 1, args.end()}, command.rules);
     if (!line) {
       std::cerr << "frostmarch-cdn " << command.name << ": " << line.error() << "\n(see frostmarch-cdn --help)\n";
       return 2;
@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
       std::cerr << "frostmarch-cdn " << command.name << ": " << outcome.error() << "\n";
       return 1;
     }
-    std::cout << *outcome << "\n";
+    for (const auto& warning : outcome->warnings)
+      std::cerr << "frostmarch-cdn " << command.name << ": warning: " << warning << "\n";
+    std::cout << outcome->summary << "\n";
     return 0;
   }
   std::cerr << "frostmarch-cdn: unknown command " << args[0] << "\n(see frostmarch-cdn --help)\n";

@@ -7,11 +7,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cdn_folder.hpp"
 #include "core/result.hpp"
 
 namespace frostmarch::operator_tool {
+
+// What an operation wrote, and what the operator should know about although it went ahead.
+struct Report {
+  Report(std::string text) : summary(std::move(text)) {}
+  std::string summary;
+  std::vector<std::string> warnings;
+};
 
 // Places the client archive at archive_key (default "client/<archive's name>") and writes the
 // client descriptor at descriptor_key with its key, size and SHA-256.
@@ -26,8 +34,12 @@ Result<std::string> publish_patches(const CdnFolder& cdn, const std::filesystem:
 
 // Places the launcher executable at "launcher/<version>/<its name>", signs the statement of its
 // application id, version, size and SHA-256 beside it and then writes
-// "launcher/latest.json" announcing it.
-Result<std::string> publish_launcher(const CdnFolder& cdn, const std::filesystem::path& executable,
-                                     std::string_view version, const std::filesystem::path& private_key_file);
+// "launcher/latest.json" announcing it. The program must carry this application's id, `version`
+// and the public key of the signing key (players' launchers check its next update with it). A
+// version already published, or not newer than the one announced, is refused unless `force`,
+// which goes ahead with a warning.
+Result<Report> publish_launcher(const CdnFolder& cdn, const std::filesystem::path& executable,
+                                std::string_view version, const std::filesystem::path& private_key_file,
+                                bool force);
 
 }  // namespace frostmarch::operator_tool

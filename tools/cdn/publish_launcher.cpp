@@ -4,9 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "build_config.hpp"
+#include "core/files.hpp"
+#include "core/strict_json.hpp"
 #include "object_files.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
+#include "selfupdate/release_check.hpp"
+#include "selfupdate/release_identity.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -24,10 +28,65 @@ std::string today_utc() {
   return text;
 }
 
+// The program must be a launcher of this application, built as `version`, that will accept the
+// next release signed with the same key.
+Status check_program_identity(const fs::path& executable, std::string_view version, const ReleaseSigner& signer) {
+  auto identity = read_release_identity(executable);
+  if (!identity) return std::move(identity).take_error();
+  const std::string program = executable.string();
+  if (identity->app_id != build::kAppId)
+    return make_error(program + " is a launcher of the application " + identity->app_id + ", not " + build::kAppId);
+  if (identity->version != version)
+    return make_error(program + " is launcher version " + identity->version + ", not " + std::string(version) +
+                      ": publish it as --version " + identity->version +
+                      ", or build it with -DFROSTMARCH_LAUNCHER_VERSION=" + std::string(version));
+  auto signing_key = signer.public_key();
+  if (!signing_key) return std::move(signing_key).take_error();
+  if (identity->update_public_key != *signing_key)
+    return make_error(program + " checks its updates with the public key \"" + identity->update_public_key +
+                      "\", not the one of the signing key (\"" + *signing_key +
+                      "\"): players could never verify the release after it. Sign with the key it was built "
+                      "with, or build it with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" + *signing_key);
+  return {};
+}
+
+// The version launcher/latest.json announces now; nullopt when there is none yet.
+Result<std::optional<std::string>> announced_version(const CdnFolder& cdn) {
+  const fs::path descriptor = cdn.object_path(kReleaseDescriptorKey);
+  std::error_code error;
+  if (!fs::exists(descriptor, error)) return std::optional<std::string>();
+  auto text = read_whole_file(descriptor);
+  if (!text) return make_error(descriptor.string() + ": " + text.error());
+  auto object = json::parse_object(*text);
+  if (!object) return make_error(descriptor.string() + ": " + object.error());
+  auto manifest = LauncherManifest::read(*object);
+  if (!manifest) return make_error(descriptor.string() + ": " + manifest.error());
+  return std::optional<std::string>(manifest->version);
+}
+
+// Published releases are cached by players and proxies as they are, and a version that is not
+// newer is never offered: both are refused unless forced, and then reported as warnings.
+Result<std::vector<std::string>> check_release_order(const CdnFolder& cdn, const std::string& version, bool force) {
+  std::vector<std::string> problems;
+  std::error_code error;
+  if (fs::exists(cdn.object_path("launcher/" + version), error))
+    problems.push_back("launcher/" + version + "/ is published already and is replaced; players and caches that " +
+                       "fetched it keep the old program");
+  auto announced = announced_version(cdn);
+  if (!announced) return std::move(announced).take_error();
+  if (*announced && !is_newer_version(version, **announced))
+    problems.push_back(std::string(kReleaseDescriptorKey) + " announces " + **announced + "; " + version +
+                       " is not newer, so launchers that have " + **announced + " are not offered it");
+  if (problems.empty() || force) return problems;
+  std::string text = problems.front();
+  for (std::size_t i = 1; i < problems.size(); ++i) text += "; and " + problems[i];
+  return make_error(text + ". Publish a newer version, or add --force to go ahead anyway.");
+}
+
 }  // namespace
 
-Result<std::string> publish_launcher(const CdnFolder& cdn, const fs::path& executable, std::string_view version,
-                                     const fs::path& private_key_file) {
+Result<Report> publish_launcher(const CdnFolder& cdn, const fs::path& executable, std::string_view version,
+                                const fs::path& private_key_file, bool force) {
   const std::string label(version);
   if (auto checked = check_launcher_version(label); !checked) return std::move(checked).take_error();
   std::error_code error;
@@ -36,6 +95,10 @@ Result<std::string> publish_launcher(const CdnFolder& cdn, const fs::path& execu
   if (auto checked = check_object_key(key); !checked) return std::move(checked).take_error();
   auto signer = ReleaseSigner::load(private_key_file);
   if (!signer) return std::move(signer).take_error();
+  if (auto checked = check_program_identity(executable, label, *signer); !checked)
+    return std::move(checked).take_error();
+  auto forced = check_release_order(cdn, label, force);
+  if (!forced) return std::move(forced).take_error();
 
   const fs::path published_path = cdn.object_path(key);
   auto published = publish_file(executable, published_path);
@@ -47,8 +110,10 @@ Result<std::string> publish_launcher(const CdnFolder& cdn, const fs::path& execu
   nlohmann::ordered_json descriptor{{"version", label}, {"file", key}, {"releaseDate", today_utc()}};
   if (auto written = write_document(cdn.object_path(kReleaseDescriptorKey), descriptor.dump(2) + "\n"); !written)
     return std::move(written).take_error();
-  return std::string(kReleaseDescriptorKey) + ": version " + label + ", " + key + " (" +
-         std::to_string(published->size_bytes) + " bytes), signed statement " + key + ".sig";
+  Report report(std::string(kReleaseDescriptorKey) + ": version " + label + ", " + key + " (" +
+                std::to_string(published->size_bytes) + " bytes), signed statement " + key + ".sig");
+  report.warnings = std::move(forced).value();
+  return report;
 }
 
 }  // namespace frostmarch::operator_tool

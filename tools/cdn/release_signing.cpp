@@ -58,6 +58,15 @@ Result<KeyPtr> read_private_key(const fs::path& file) {
   return key;
 }
 
+// The base64 of the raw public key, as the launcher build setting takes it.
+Result<std::string> public_key_base64(EVP_PKEY* key) {
+  std::array<unsigned char, kPublicKeyBytes> raw{};
+  std::size_t raw_size = raw.size();
+  if (EVP_PKEY_get_raw_public_key(key, raw.data(), &raw_size) != 1 || raw_size != raw.size())
+    return make_error(openssl_error("the public key could not be taken out of the private key"));
+  return base64::encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
 // The launcher compares dotted numbers and reads any other piece as 0, so "1.1-beta" would never
 // count as newer than 1.0.0; only plain dotted numbers that fit 32 bits are published.
 bool is_comparable_version(const std::string& version) {
@@ -90,12 +99,8 @@ Result<std::string> generate_release_keys(const fs::path& private_key_file, cons
   KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
   if (!key) return make_error(openssl_error("no Ed25519 key could be generated"));
 
-  std::array<unsigned char, kPublicKeyBytes> raw{};
-  std::size_t raw_size = raw.size();
-  if (EVP_PKEY_get_raw_public_key(key.get(), raw.data(), &raw_size) != 1 || raw_size != raw.size())
-    return make_error(openssl_error("the public key could not be taken out of the new key"));
-  const std::string public_base64 =
-      base64::encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  auto public_base64 = public_key_base64(key.get());
+  if (!public_base64) return std::move(public_base64).take_error();
 
   auto pem = private_key_pem(key.get());
   if (!pem) return std::move(pem).take_error();
@@ -103,7 +108,7 @@ Result<std::string> generate_release_keys(const fs::path& private_key_file, cons
   const auto world_readable = owner_only | fs::perms::group_read | fs::perms::others_read;
   if (auto written = create_new_file(private_key_file, *pem, owner_only); !written)
     return std::move(written).take_error();
-  if (auto written = create_new_file(public_key_file, public_base64 + "\n", world_readable); !written)
+  if (auto written = create_new_file(public_key_file, *public_base64 + "\n", world_readable); !written)
     return std::move(written).take_error();
   return public_base64;
 }
@@ -117,6 +122,8 @@ Result<ReleaseSigner> ReleaseSigner::load(const fs::path& private_key_file) {
   if (!key) return std::move(key).take_error();
   return ReleaseSigner(std::make_shared<const Key>(Key{std::move(key).value()}));
 }
+
+Result<std::string> ReleaseSigner::public_key() const { return public_key_base64(key_->key.get()); }
 
 Result<fs::path> ReleaseSigner::sign(const fs::path& file, std::string_view version) const {
   if (auto checked = check_launcher_version(version); !checked) return std::move(checked).take_error();

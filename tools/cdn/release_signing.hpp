@@ -25,6 +25,8 @@ Result<std::string> generate_release_keys(const std::filesystem::path& private_k
 class ReleaseSigner {
  public:
   static Result<ReleaseSigner> load(const std::filesystem::path& private_key_file);
+  // The matching public key as the launcher build setting takes it (base64 of the raw key).
+  Result<std::string> public_key() const;
   // The statement that the program `file` is release `version` of this build's application, signed.
   // Writes it to "<file>.sig" and returns that path.
   Result<std::filesystem::path> sign(const std::filesystem::path& file, std::string_view version) const;
