@@ -44,16 +44,25 @@ struct CommandReply {
 // Handlers may also answer Result<nlohmann::json>; it converts.
 using CommandHandler = std::function<Result<CommandReply>(const CommandContext&, const CommandArgs&)>;
 
+// Whether a command may wait for the disk or the network. A shell runs a quick one (it only touches
+// memory) at once on its UI thread and every other one on a worker.
+enum class Speed { MayWait, Quick };
+
 struct CommandSpec {
   CommandSpec(std::string_view name, std::vector<std::string> string_args, CommandHandler handler,
-              std::string_view final_event = {})
-      : name(name), string_args(std::move(string_args)), handler(std::move(handler)), final_event(final_event) {}
+              std::string_view final_event = {}, Speed speed = Speed::MayWait)
+      : name(name),
+        string_args(std::move(string_args)),
+        handler(std::move(handler)),
+        final_event(final_event),
+        speed(speed) {}
 
   std::string name;
   std::vector<std::string> string_args;  // every declared argument is a JSON string
   CommandHandler handler;
   // For a command that answers at once and goes on in a worker: the event that ends the work.
   std::string_view final_event;
+  Speed speed;
 };
 
 }  // namespace frostmarch

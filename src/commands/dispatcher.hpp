@@ -1,6 +1,7 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
-// arguments, runs the handler on the calling thread and turns its outcome into the reply.
+// arguments, runs the handler on the calling thread and turns its outcome into the reply. The shells
+// run calls through a CallPool, so that their UI thread never waits for a handler.
 #include <optional>
 #include <string>
 #include <string_view>

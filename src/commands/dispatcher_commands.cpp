@@ -40,8 +40,8 @@ Result<std::string> checked_browser_url(const std::string& url) {
 
 std::vector<CommandSpec> dispatcher_own_commands() {
   return {
-      {names::command::kIsLauncherDev, {}, is_launcher_dev},
-      {names::command::kPauseClientDownload, {}, pause_client_download},
+      {names::command::kIsLauncherDev, {}, is_launcher_dev, {}, Speed::Quick},
+      {names::command::kPauseClientDownload, {}, pause_client_download, {}, Speed::Quick},
       {names::command::kOpenBrowserUrl, {"url"}, open_browser_url},
   };
 }

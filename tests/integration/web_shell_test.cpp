@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,9 @@ namespace {
 
 using nlohmann::json;
 
+// Holds wait_for_cdn calls until set.
+std::atomic<bool> cdn_answers{false};
+
 // The launcher's table plus a command that makes two workers send numbered events and one that
 // ends the launcher, as a finished self-update does.
 std::vector<CommandSpec> test_commands() {
@@ -30,6 +34,10 @@ std::vector<CommandSpec> test_commands() {
                        }).detach();
                      }
                      return json(nullptr);
+                   }});
+  table.push_back({"wait_for_cdn", {}, [](const CommandContext&, const CommandArgs&) -> Result<json> {
+                     while (!cdn_answers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     return json("late");
                    }});
   table.push_back({"end_launcher", {}, [](const CommandContext&, const CommandArgs&) -> Result<CommandReply> {
                      return CommandReply::then_exit(3);
@@ -121,6 +129,22 @@ TEST_F(WebShellTest, CallsReachTheCommandTableAndBack) {
   EXPECT_EQ(invoke_reply({{"cmd", "open_browser_url"}, {"args", {{"url", "  https://frostmarch.example/a?b=1&c=2  "}}}}),
             (json{{"ok", true}, {"value", nullptr}}));
   EXPECT_EQ(platform_.opened_urls(), std::vector<std::string>{"https://frostmarch.example/a?b=1&c=2"});
+}
+
+TEST_F(WebShellTest, ACallWaitingForTheCdnHoldsUpNoOtherCall) {
+  cdn_answers = false;
+  std::thread waiting([this] {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30);
+    auto res = client.Post("/__bridge/invoke", {{"X-Bridge-Token", shell_->token()}},
+                           json{{"cmd", "wait_for_cdn"}}.dump(), "application/json");
+    EXPECT_TRUE(res && json::parse(res->body) == (json{{"ok", true}, {"value", "late"}}));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first call is under way
+  EXPECT_EQ(invoke_reply({{"cmd", "is_launcher_dev"}}), (json{{"ok", true}, {"value", false}}));
+  EXPECT_EQ(invoke_reply({{"cmd", "get_display_modes"}})["ok"], true);
+  cdn_answers = true;
+  waiting.join();
 }
 
 TEST_F(WebShellTest, BadCallsAreRejectedWithATextAndRunNothing) {

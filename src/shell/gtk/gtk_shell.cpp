@@ -9,6 +9,7 @@
 
 #include "app/assets.hpp"
 #include "commands/bridge_call.hpp"
+#include "commands/call_pool.hpp"
 #include "commands/navigation_policy.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/gtk/page_scheme.hpp"
@@ -27,6 +28,17 @@ std::string to_script_json(const nlohmann::json& value) {
 void run_script(WebKitWebView* view, const std::string& script) {
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+// Runs `work` on the GTK main loop's thread: at once when called there, soon otherwise.
+void run_on_ui_thread(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer task) -> gboolean {
+        (*static_cast<std::function<void()>*>(task))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer task) { delete static_cast<std::function<void()>*>(task); });
 }
 
 GdkPixbuf* load_icon(const std::string& png) {
@@ -60,6 +72,7 @@ struct GtkShell::Impl {
   std::string app_id;
   std::string window_label;
   bool keep_window_state = false;
+  std::unique_ptr<CallPool> calls;  // last: its workers end before what they use goes away
 
   Status open_main_window(const WindowDescription& window, const AppDescription& app);
   WebKitWebView* create_web_view(const AppDescription& app, const WindowDescription& window);
@@ -116,6 +129,7 @@ Status GtkShell::run(const AppDescription& description) {
     }
   });
   impl_->context.emplace(CommandContext{*impl_->platform, impl_->events, impl_->state});
+  impl_->calls = std::make_unique<CallPool>(*impl_->dispatcher, *impl_->context);
 
   if (auto opened = impl_->open_main_window(description.windows.front(), description); !opened) return opened;
   if (impl_->startup_hook) (void)impl_->startup_hook(*this);
@@ -212,11 +226,16 @@ Status GtkShell::Impl::open_main_window(const WindowDescription& description, co
 void GtkShell::Impl::handle_call(const std::string& call_text) {
   const auto call = nlohmann::json::parse(call_text, nullptr, false);
   if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
-  const BridgeReply reply = run_bridge_call(*dispatcher, *context, call_text);
-  run_script(view, "window.__frostmarch_native.settle(" + std::to_string(call["id"].get<std::uint64_t>()) + ", " +
-                       to_script_json(reply.to_json()) + ");");
-  // A finished self-update: the new launcher runs, this one ends.
-  if (reply.exit_status) platform->exit_process(*reply.exit_status);
+  const std::string id = std::to_string(call["id"].get<std::uint64_t>());
+  calls->submit(call_text, [this, id](const BridgeReply& reply) {
+    std::string settle = "window.__frostmarch_native.settle(" + id + ", " + to_script_json(reply.to_json()) + ");";
+    // The web view belongs to the UI thread; a page that has gone meanwhile gets no reply.
+    run_on_ui_thread([this, settle = std::move(settle), exit_status = reply.exit_status] {
+      if (showing_page()) run_script(view, settle);
+      // A finished self-update: the new launcher runs, this one ends.
+      if (exit_status) platform->exit_process(*exit_status);
+    });
+  });
 }
 
 bool GtkShell::Impl::showing_page() const {
@@ -233,7 +252,7 @@ void GtkShell::Impl::on_script_message(WebKitUserContentManager*, WebKitJavascri
   gchar* text = jsc_value_to_string(value);
   const std::string call(text);
   g_free(text);
-  // Runs to its end here, on the UI thread: calls are served one at a time, in arrival order.
+  // The command runs on a worker unless it is quick; the UI thread never waits for it.
   impl->handle_call(call);
 }
 

@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -62,7 +61,6 @@ struct WebShell::Impl {
   AssetTable page;
   std::string token;
   std::optional<RequestGuard> guard;
-  std::mutex call_mutex;  // page calls run one at a time, as they do on the window's UI thread
   std::atomic<int> exit_status{0};
   httplib::Server server;
 };
@@ -109,17 +107,14 @@ void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
 
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
   if (!guard->token_matches(req.get_header_value("X-Bridge-Token"))) return refuse(res);
-  BridgeReply reply;
-  {
-    std::lock_guard lock(call_mutex);
-    reply = run_bridge_call(dispatcher, context, req.body);
-    if (reply.exit_status) {
-      // The command has done its work and asks the launcher to end: answer it, then stop serving.
-      // Stopping closes the listening socket now; this reply is still written on its connection.
-      exit_status = *reply.exit_status;
-      hub->close();
-      server.stop();
-    }
+  // Each call runs on its own server thread, so calls run side by side as they do in the window.
+  const BridgeReply reply = run_bridge_call(dispatcher, context, req.body);
+  if (reply.exit_status) {
+    // The command has done its work and asks the launcher to end: answer it, then stop serving.
+    // Stopping closes the listening socket now; this reply is still written on its connection.
+    exit_status = *reply.exit_status;
+    hub->close();
+    server.stop();
   }
   res.set_content(reply.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
