@@ -7,6 +7,7 @@
 #include "game/launch.hpp"
 #include "news/news.hpp"
 #include "patches/patch_commands.hpp"
+#include "patches/patched_files.hpp"
 #include "selfupdate/selfupdate_commands.hpp"
 
 namespace frostmarch {
@@ -23,7 +24,7 @@ std::vector<CommandSpec> launcher_commands() {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
   append(table, game_commands());
-  append(table, client_download_commands(prepare_game_client));
+  append(table, client_download_commands(prepare_game_client, patched_file_paths));
   append(table, app_info_commands());
   append(table, patch_commands());
   append(table, selfupdate_commands());

@@ -179,6 +179,17 @@ Result<EndRecord> find_end_record(InputFile& file, std::uint64_t file_size) {
 
 }  // namespace
 
+Result<std::uint64_t> central_directory_start(const std::filesystem::path& path) {
+  auto file = InputFile::open(path);
+  if (!file) return std::move(file).take_error();
+  auto file_size = file->size();
+  if (!file_size) return std::move(file_size).take_error();
+  auto end = find_end_record(file.value(), *file_size);
+  if (!end) return std::move(end).take_error();
+  if (end->directory_offset > end->directory_limit) return invalid_archive("Invalid central directory size or offset");
+  return end->directory_offset;
+}
+
 Result<Archive> Archive::open(const std::filesystem::path& path) {
   auto opened = InputFile::open(path);
   if (!opened) return std::move(opened).take_error();

@@ -53,6 +53,20 @@ class EntryReader {
   bool finished_ = false;
 };
 
+// The largest tail of an archive that holds its end-of-central-directory record (with a comment of
+// the greatest length) and the ZIP64 end record and locator right before it.
+inline constexpr std::uint64_t kEndRecordsMaxBytes = 22 + 0xFFFF + 20 + 56;
+
+// Where the archive's central directory starts, read from its end records alone, so that a copy
+// holding only the archive's tail can tell which bytes the directory still needs.
+Result<std::uint64_t> central_directory_start(const std::filesystem::path& path);
+
+// The bytes an entry occupies in the archive: its local header, its data and any data descriptor.
+struct EntryExtent {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;  // exclusive
+};
+
 class Archive {
  public:
   // Opens the file and reads its central directory.
@@ -66,6 +80,9 @@ class Archive {
   // directory (records sharing one local entry, or data laid over another, are refused).
   // One reader at a time: opening another one ends the previous one's use of the file.
   Result<EntryReader> open_entry(std::size_t index);
+
+  // From its local header up to the next entry's local header or the central directory.
+  EntryExtent extent(std::size_t index) const { return {entries_[index].local_header_offset, data_limits_[index]}; }
 
  private:
   Archive(std::shared_ptr<InputFile> file, std::uint64_t file_size, std::uint64_t directory_offset,

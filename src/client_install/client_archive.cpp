@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands/names.hpp"
-#include "platform/binary_file.hpp"
 #include "client_install/client_files.hpp"
+#include "client_install/entry_file.hpp"
 #include "archive/entry_path.hpp"
 #include "platform/file_digest.hpp"
 #include "archive/zip_archive.hpp"
@@ -62,36 +62,6 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
                                "the download again to finish the installation.");
   }
   return make_error(text);
-}
-
-// Beside the target, in the same folder, so that the rename into place cannot cross file systems.
-std::filesystem::path unpacking_name(const std::filesystem::path& target) {
-  return target.parent_path() / (target.filename().string() + ".frostmarch-unpacking");
-}
-
-// Writes the entry under a temporary name and renames it into place once all of it is there and
-// its CRC-32 matched: a file under its real name is always complete. The temporary file goes on failure.
-std::optional<UnpackFailure> unpack_file(zip::EntryReader& reader, const std::filesystem::path& target,
-                                         std::vector<char>& buffer) {
-  const auto temporary = unpacking_name(target);
-  auto fail = [&](Fault fault, std::string text) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return UnpackFailure{fault, std::move(text)};
-  };
-  auto file = OutputFile::create(temporary);
-  if (!file) return fail(Fault::Disk, file.error());
-  for (;;) {
-    auto n = reader.read(buffer);
-    if (!n) return fail(Fault::DamagedArchive, n.error());
-    if (*n == 0) break;
-    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Fault::Disk, written.error());
-  }
-  if (auto closed = file->close(); !closed) return fail(Fault::Disk, closed.error());
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) return fail(Fault::Disk, error.message());
-  return std::nullopt;
 }
 
 bool is_wow_exe_entry(const std::filesystem::path& relative) {
@@ -159,7 +129,10 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
           return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
         }
         std::filesystem::create_directories(target.parent_path(), ignored);
-        if (auto failure = unpack_file(reader.value(), target, buffer)) return explain(*failure, entry.name, game_folder);
+        if (auto failure = write_entry_file(reader.value(), target, buffer)) {
+          return explain({failure->archive_damaged ? Fault::DamagedArchive : Fault::Disk, failure->text}, entry.name,
+                         game_folder);
+        }
       }
     }
     send_progress(events, ++done, total);

@@ -140,20 +140,9 @@ Result<nlohmann::json> start_client_download(const CommandContext& context, Down
   write_download_kind(*game_folder, kind);
 
   LauncherConfig config = load_launcher_config(context.platform);
-  const std::string& key = kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey;
-  auto manifest = fetch_json_document<ClientManifest>(config.cdnBaseUrl, key);
-  if (!manifest) {
-    if (manifest.error_kind() == ErrorKind::NotFound) {
-      return refuse(make_error("Client manifest not found (404). Add " + join_cdn_url(config.cdnBaseUrl, key) +
-                               " to your CDN (see MINIO_SETUP.md). Error: " + manifest.error(),
-                               ErrorKind::NotFound));
-    }
-    return refuse(std::move(manifest).take_error());
-  }
-
-  std::string archive_key = manifest->file;
-  archive_key.erase(0, archive_key.find_first_not_of('/'));
-  ClientDownloadJob job{std::move(config), *game_folder, std::move(archive_key), manifest->sha256,
+  auto manifest = fetch_client_manifest(config, kind);
+  if (!manifest) return refuse(std::move(manifest).take_error());
+  ClientDownloadJob job{std::move(config), *game_folder, archive_key_of(*manifest), manifest->sha256,
                         manifest->sizeBytes, context.events, context.state, &context.platform,
                         std::move(prepare_client)};
   try {

@@ -4,7 +4,8 @@
 
 namespace frostmarch {
 
-std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepare_client) {
+std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepare_client,
+                                                  const PatchedFiles& patched_files) {
   auto start = [prepare_client](DownloadKind kind) {
     return [prepare_client, kind](const CommandContext& context, const CommandArgs&) {
       return start_client_download(context, kind, prepare_client);
@@ -13,6 +14,11 @@ std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepa
   return {
       {names::command::kDownloadFullClient, {}, start(DownloadKind::Full), names::event::kDownloadFullClientDone},
       {names::command::kDownloadTestClient, {}, start(DownloadKind::Test), names::event::kDownloadFullClientDone},
+      {names::command::kRepairClient, {},
+       [patched_files](const CommandContext& context, const CommandArgs&) {
+         return start_client_repair(context, patched_files);
+       },
+       names::event::kRepairClientDone},
   };
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "client_install/client_files.hpp"
+#include "config/launcher_config.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 
@@ -16,5 +18,11 @@ struct ClientManifest {
 
   static Result<ClientManifest> read(const json::Object& object);
 };
+
+// The descriptor of the kind's client from the CDN. A missing one (404) says where it belongs.
+Result<ClientManifest> fetch_client_manifest(const LauncherConfig& config, DownloadKind kind);
+
+// The archive's object key: `file` without its leading "/" characters.
+std::string archive_key_of(const ClientManifest& manifest);
 
 }  // namespace frostmarch

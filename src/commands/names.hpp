@@ -18,6 +18,7 @@ inline constexpr std::string_view kGetDisplayModes = "get_display_modes";
 inline constexpr std::string_view kApplyGameSettings = "apply_game_settings";
 inline constexpr std::string_view kDownloadFullClient = "download_full_client";
 inline constexpr std::string_view kDownloadTestClient = "download_test_client";
+inline constexpr std::string_view kRepairClient = "repair_client";
 inline constexpr std::string_view kInstallPatches = "install_patches";
 inline constexpr std::string_view kCheckLauncherUpdate = "check_launcher_update";
 inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_update";
@@ -28,6 +29,8 @@ namespace event {
 inline constexpr std::string_view kClientDownloadProgress = "client-download-progress";
 inline constexpr std::string_view kClientExtractProgress = "client-extract-progress";
 inline constexpr std::string_view kDownloadFullClientDone = "download-full-client-done";
+inline constexpr std::string_view kClientRepairProgress = "client-repair-progress";
+inline constexpr std::string_view kRepairClientDone = "repair-client-done";
 inline constexpr std::string_view kPatchProgress = "patch-progress";
 inline constexpr std::string_view kPatchInstallDone = "patch-install-done";
 }  // namespace event

@@ -258,8 +258,9 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   // No headers of the launcher's own: drop curl's "Accept: */*".
   t.request_headers = curl_slist_append(nullptr, "Accept:");
   std::string range;
-  if (request.start) {
-    range = std::to_string(*request.start) + "-" + (request.end ? std::to_string(*request.end) : "");
+  if (request.start || request.suffix) {
+    range = request.start ? std::to_string(*request.start) + "-" + (request.end ? std::to_string(*request.end) : "")
+                          : "-" + std::to_string(*request.suffix);
     curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     if (request.if_range && request.if_range->find_first_of("\r\n") == std::string::npos) {
       t.request_headers = curl_slist_append(t.request_headers, ("If-Range: " + *request.if_range).c_str());

@@ -32,6 +32,7 @@ struct HttpRange {
   // Sent as If-Range: the server answers the range only while the object still carries this ETag
   // or Last-Modified value, and sends the whole object otherwise.
   std::optional<std::string> if_range;
+  std::optional<std::uint64_t> suffix;  // "bytes=-SUFFIX": the object's last SUFFIX bytes; without start
 };
 
 class HttpResponse {

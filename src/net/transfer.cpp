@@ -7,6 +7,7 @@
 
 #include "core/files.hpp"
 #include "platform/binary_file.hpp"
+#include "net/content_range.hpp"
 #include "net/http_client.hpp"
 
 namespace frostmarch {
@@ -24,15 +25,7 @@ bool is_paused(const DownloadOptions& options) {
 // The whole object's size from a Content-Range value ("bytes 0-99/1234" or "bytes */1234").
 std::optional<std::uint64_t> content_range_total(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  const auto slash = value->rfind('/');
-  if (slash == std::string::npos || slash + 1 >= value->size()) return std::nullopt;
-  std::uint64_t total = 0;
-  for (std::size_t i = slash + 1; i < value->size(); ++i) {
-    const char c = (*value)[i];
-    if (c < '0' || c > '9' || total > (UINT64_MAX - 9) / 10) return std::nullopt;
-    total = total * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return total;
+  return parse_content_range(*value).total;
 }
 
 ObjectValidators validators_of(const HttpResponse& response) {
@@ -94,7 +87,10 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
     if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
     Error failure;
     HttpRange range;
-    if (on_disk > 0) range = {on_disk, std::nullopt, options.if_range};
+    if (on_disk > 0) {
+      range.start = on_disk;
+      range.if_range = options.if_range;
+    }
     auto response = client.get(url, range);
     if (!response) {
       failure = std::move(response).take_error();

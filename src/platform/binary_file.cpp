@@ -44,6 +44,9 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   errno = 0;
   std::FILE* file = open_file(path, "rb");
   if (!file) return last_system_error();
+  // Reads go straight to the system: callers read large blocks, and bytes another handle wrote
+  // since (the repair's copy of the client archive) are never hidden by a stale read-ahead buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return InputFile(file);
 }
 
@@ -105,6 +108,20 @@ Result<OutputFile> OutputFile::append_existing(const std::filesystem::path& path
     return error;
   }
   return OutputFile(file);
+}
+
+Result<OutputFile> OutputFile::update_existing(const std::filesystem::path& path) {
+  errno = 0;
+  std::FILE* file = open_file(path, "r+b");
+  if (!file) return last_system_error();
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return OutputFile(file);
+}
+
+Status OutputFile::seek(std::uint64_t offset) {
+  errno = 0;
+  if (seek_to(file_, offset) != 0) return last_system_error();
+  return {};
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {

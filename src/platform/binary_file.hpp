@@ -36,11 +36,15 @@ class OutputFile {
   static Result<OutputFile> create(const std::filesystem::path& path);
   // Opens an existing file for appending; it is not created.
   static Result<OutputFile> append_existing(const std::filesystem::path& path);
+  // Opens an existing file for writing at any place; it is neither created nor truncated.
+  static Result<OutputFile> update_existing(const std::filesystem::path& path);
   OutputFile(OutputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
   OutputFile& operator=(OutputFile&& other) noexcept;
   ~OutputFile();
 
   Status write(std::span<const char> bytes);
+  // Only for a file opened with update_existing: the next write goes to `offset`.
+  Status seek(std::uint64_t offset);
   Status close();
 
  private:

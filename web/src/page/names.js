@@ -17,12 +17,15 @@ const COMMANDS = Object.freeze({
   openBrowserUrl: 'open_browser_url',
   pauseClientDownload: 'pause_client_download',
   performLauncherUpdate: 'perform_launcher_update',
+  repairClient: 'repair_client',
 });
 
 const EVENTS = Object.freeze({
   clientDownloadProgress: 'client-download-progress',
   clientExtractProgress: 'client-extract-progress',
+  clientRepairProgress: 'client-repair-progress',
   downloadFullClientDone: 'download-full-client-done',
   patchInstallDone: 'patch-install-done',
   patchProgress: 'patch-progress',
+  repairClientDone: 'repair-client-done',
 });

@@ -1,0 +1,151 @@
+#include "client_install/client_repair.hpp"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "archive/zip_archive.hpp"
+#include "client_install/client_manifest.hpp"
+#include "client_install/entry_file.hpp"
+#include "client_install/remote_archive_copy.hpp"
+#include "commands/names.hpp"
+#include "config/game_folder.hpp"
+#include "net/transfer.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr const char* kNotInstalled =
+    "There is no installed client to verify yet. Download the client (or finish its installation) first.";
+constexpr const char* kAlreadyRunning = "The client is being downloaded or repaired already. Wait for it to finish.";
+constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
+
+void send_progress(EventSink& events, std::string_view phase, std::size_t current, std::size_t total,
+                   const std::string& file_name = {}) {
+  (void)emit_event(events, names::event::kClientRepairProgress,
+                   {{"phase", phase}, {"currentEntry", current}, {"totalEntries", total}, {"fileName", file_name}});
+}
+
+// Paths compared as Windows would: one separator, letter case ignored.
+std::string comparable(const std::filesystem::path& path) {
+  std::string text = path.lexically_normal().generic_string();
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+IsPatchedFile patched_file_test(const ClientRepairJob& job) {
+  std::set<std::string> patched;
+  if (job.patched_files) {
+    for (const auto& file : job.patched_files(job.config, job.game_folder)) patched.insert(comparable(file));
+  }
+  return [patched = std::move(patched)](const std::filesystem::path& file) { return patched.contains(comparable(file)); };
+}
+
+// Fetches one damaged entry into the archive copy and puts it in place, checked against its CRC-32.
+Status repair_entry(const ClientRepairJob& job, const RemoteArchiveCopy& copy, zip::Archive& archive,
+                    std::size_t index, std::vector<char>& buffer) {
+  const zip::Entry& entry = archive.entry(index);
+  if (auto fetched = copy.fetch(archive.extent(index), job.state->pause_flag); !fetched) return fetched;
+  auto reader = archive.open_entry(index);
+  if (!reader) {
+    return make_error(reader.error() + " (repairing " + entry.name +
+                      "). The client archive on the CDN cannot be read; please tell the server's staff.");
+  }
+  const auto target = installed_file_of(entry, job.game_folder);
+  std::error_code ignored;
+  std::filesystem::create_directories(target->parent_path(), ignored);
+  if (auto failure = write_entry_file(reader.value(), *target, buffer)) {
+    if (failure->archive_damaged) {
+      return make_error(failure->text + " (repairing " + entry.name +
+                        "). The bytes received do not match the client archive; try the repair again.");
+    }
+    return make_error(failure->text + " (repairing " + entry.name +
+                      "). Free some disk space if the disk is full, then start the repair again.");
+  }
+  return {};
+}
+
+Result<RepairReport> repair_from(const ClientRepairJob& job, const RemoteArchiveCopy& copy) {
+  auto archive = zip::Archive::open(copy.path());
+  if (!archive) {
+    return make_error(archive.error() + " (reading the client archive's directory from the CDN). The client archive "
+                                        "on the CDN cannot be read; please tell the server's staff.");
+  }
+  auto check = check_installed_client(
+      *archive, job.game_folder, patched_file_test(job),
+      [&job](std::size_t done, std::size_t total) { send_progress(*job.events, "checking", done, total); },
+      job.state->pause_flag);
+  if (!check) return std::move(check).take_error();
+
+  RepairReport report;
+  report.checked_files = check->checked_files;
+  report.patched = check->patched;
+  std::vector<char> buffer(kCopyBufferBytes);
+  const std::size_t count = check->damaged.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t index = check->damaged[k];
+    send_progress(*job.events, "repairing", k, count, archive->entry(index).name);
+    if (auto repaired = repair_entry(job, copy, archive.value(), index, buffer); !repaired) return std::move(repaired).take_error();
+    report.repaired.push_back(archive->entry(index).name);
+  }
+  send_progress(*job.events, "repairing", count, count);
+  return report;
+}
+
+void finish_worker(const ClientRepairJob& job, const Result<RepairReport>& outcome) {
+  job.state->client_download_running.store(false);
+  const nlohmann::json payload = outcome ? nlohmann::json::array({true, outcome->to_json()})
+                                         : nlohmann::json::array({false, outcome.error()});
+  (void)emit_event(*job.events, names::event::kRepairClientDone, payload);
+}
+
+}  // namespace
+
+nlohmann::json RepairReport::to_json() const {
+  return {{"checkedFiles", checked_files}, {"repairedFiles", repaired}, {"patchedFiles", patched}};
+}
+
+Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
+  std::error_code error;
+  std::filesystem::create_directories(client_download_folder(job.game_folder), error);
+  if (error) return make_error(error.message());
+  // A working copy of the archive's needed parts; nothing in it outlives the run.
+  const auto copy_path = client_download_folder(job.game_folder) / "client-repair.zip";
+  auto copy = RemoteArchiveCopy::start(join_cdn_url(job.config.cdnBaseUrl, job.archive_key), copy_path);
+  auto report = copy ? repair_from(job, *copy) : Result<RepairReport>(std::move(copy).take_error());
+  std::filesystem::remove(copy_path, error);
+  return report;
+}
+
+Result<nlohmann::json> start_client_repair(const CommandContext& context, PatchedFiles patched_files) {
+  auto game_folder = locate_game_folder(context.platform);
+  if (!game_folder) return std::move(game_folder).take_error();
+  if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
+
+  // The repair and a download would write the same files: one of them at a time.
+  bool idle = false;
+  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) {
+    return make_error(kAlreadyRunning, ErrorKind::Busy);
+  }
+  context.state->pause_flag->store(false);
+  LauncherConfig config = load_launcher_config(context.platform);
+  auto manifest = fetch_client_manifest(config, DownloadKind::Full);
+  if (!manifest) {
+    context.state->client_download_running.store(false);
+    return std::move(manifest).take_error();
+  }
+  ClientRepairJob job{std::move(config), *game_folder, archive_key_of(*manifest), context.events, context.state,
+                      std::move(patched_files)};
+  try {
+    std::thread([job = std::move(job)] { finish_worker(job, run_client_repair(job)); }).detach();
+  } catch (const std::system_error& failure) {
+    context.state->client_download_running.store(false);
+    return make_error(std::string("The repair could not be started: ") + failure.what());
+  }
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace frostmarch

@@ -1,0 +1,110 @@
+#include "net/ranged_fetch.hpp"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "net/content_range.hpp"
+#include "net/http_client.hpp"
+#include "net/transfer_error.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr int kAttempts = 6;
+constexpr auto kWaitBeforeRepeat = std::chrono::seconds(2);
+constexpr std::size_t kReadBufferBytes = 65536;
+
+bool is_paused(const ObjectSpan& span) { return span.pause_flag && span.pause_flag->load(std::memory_order_relaxed); }
+
+Error changed_on_cdn(const std::string& url) {
+  return make_error("The CDN's object " + url + " changed while it was being read; start again to read the new one.");
+}
+
+Error range_ignored(const std::string& url) {
+  return make_error("The CDN answered " + url +
+                    " without the byte range asked for; this needs a CDN that serves byte ranges (HTTP Range requests).");
+}
+
+std::optional<std::string> validator_of(const HttpResponse& response) {
+  if (auto etag = response.header("etag")) return etag;
+  return response.header("last-modified");
+}
+
+// Runs one attempt after another while the failure is transient, two seconds apart.
+template <class Attempt>
+auto with_attempts(Attempt attempt) -> decltype(attempt()) {
+  for (int n = 1;; ++n) {
+    auto outcome = attempt();
+    if (outcome || n == kAttempts || outcome.error_kind() != ErrorKind::Transient) return outcome;
+    std::this_thread::sleep_for(kWaitBeforeRepeat);
+  }
+}
+
+}  // namespace
+
+Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_bytes) {
+  return with_attempts([&]() -> Result<ObjectTail> {
+    HttpRange range;
+    range.suffix = max_bytes;
+    auto response = HttpClient(HttpTimeouts::Download).get(url, range);
+    if (!response) return std::move(response).take_error();
+    HttpResponse& body = **response;
+    if (!body.is_success()) return http_status_error(body.status(), url);
+    ObjectTail tail;
+    tail.validator = validator_of(body);
+    std::optional<std::uint64_t> announced;  // the tail's length as the 206 answer states it
+    if (body.status() == 206) {
+      const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
+      if (!answered.total || !answered.first || *answered.last + 1 != *answered.total) return range_ignored(url);
+      tail.object_size = *answered.total;
+      announced = *answered.last - *answered.first + 1;
+      if (*announced > max_bytes) return range_ignored(url);
+    } else if (body.content_length().value_or(max_bytes + 1) > max_bytes) {
+      return range_ignored(url);  // the whole object, larger than the tail asked for
+    }
+    auto bytes = body.read_text(max_bytes + 1);
+    if (!bytes) return std::move(bytes).take_error();
+    if (bytes->size() > max_bytes) return range_ignored(url);
+    if (!announced) tail.object_size = bytes->size();
+    if (announced && bytes->size() != *announced) {
+      return transfer_error("request or response body error for url (" + url + ")");
+    }
+    tail.bytes = std::move(bytes).value();
+    return tail;
+  });
+}
+
+Status fetch_object_span(const std::string& url, const ObjectSpan& span, const SpanSink& sink) {
+  const HttpClient client(HttpTimeouts::Download);
+  std::vector<char> buffer(kReadBufferBytes);
+  std::uint64_t next = span.begin;
+  return with_attempts([&]() -> Status {
+    if (next == span.end) return {};
+    if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+    HttpRange range;
+    range.start = next;
+    range.end = span.end - 1;
+    auto response = client.get(url, range);
+    if (!response) return std::move(response).take_error();
+    HttpResponse& body = **response;
+    if (!body.is_success()) return http_status_error(body.status(), url);
+    if (span.validator && validator_of(body) != span.validator) return changed_on_cdn(url);
+    const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
+    if (body.status() != 206 || answered.first != next || answered.last != span.end - 1) return range_ignored(url);
+    for (;;) {
+      if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+      auto n = body.read(std::span(buffer.data(), static_cast<std::size_t>(
+                                                      std::min<std::uint64_t>(buffer.size(), span.end - next + 1))));
+      if (!n) return std::move(n).take_error();
+      if (*n == 0) break;
+      if (*n > span.end - next) return range_ignored(url);
+      if (auto taken = sink(next, std::span<const char>(buffer.data(), *n)); !taken) return taken;
+      next += *n;
+    }
+    if (next != span.end) return transfer_error("request or response body error for url (" + url + ")");
+    return {};
+  });
+}
+
+}  // namespace frostmarch

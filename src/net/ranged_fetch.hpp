@@ -1,0 +1,41 @@
+#pragma once
+// Parts of one CDN object fetched with Range requests: its tail and any span of its bytes, each
+// checked to be exactly the bytes asked for, of one and the same version of the object.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+struct ObjectTail {
+  std::uint64_t object_size = 0;
+  std::string bytes;                     // the object's last bytes
+  std::optional<std::string> validator;  // ETag, else Last-Modified: names this version of the object
+};
+
+// The object's last `max_bytes` bytes (the whole object when it is smaller). Transient failures are
+// tried again as by download_resumable.
+Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_bytes);
+
+// Receives the bytes of a span in order, each block with its offset in the object.
+using SpanSink = std::function<Status(std::uint64_t offset, std::span<const char> bytes)>;
+
+struct ObjectSpan {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;                 // exclusive
+  std::optional<std::string> validator;  // from fetch_object_tail: the object must still be that version
+  std::shared_ptr<std::atomic<bool>> pause_flag;  // optional; "Paused by user" between reads
+};
+
+// Fetches the bytes [begin, end) into the sink. Transient failures are tried again (six attempts,
+// two seconds apart), each continuing after the bytes already received. An object that changed
+// since the validator was taken, or a server that ignores the range, ends it with an error.
+Status fetch_object_span(const std::string& url, const ObjectSpan& span, const SpanSink& sink);
+
+}  // namespace frostmarch

@@ -1,0 +1,215 @@
+// Verify and repair of an installed client against the client archive on the CDN: damaged,
+// truncated and missing files come back byte-identical, files the player added and files a patch
+// replaced stay as they are, and the CDN is asked only for the archive's tail, the rest of its
+// central directory and the damaged entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+
+#include "archive/zip_archive.hpp"
+#include "support/cli_process.hpp"
+#include "support/cli_runner.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
+#include "support/zip_writer.hpp"
+
+namespace frostmarch {
+namespace {
+
+using namespace frostmarch::testing;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr const char* kArchivePath = "/wow-updates/client/client.zip";
+
+struct ArchiveShape {
+  const char* label;
+  bool zip64 = false;
+  std::size_t small_files = 0;  // many entries make a central directory longer than the archive's tail
+};
+
+std::vector<ZipEntrySpec> client_entries(const ArchiveShape& shape) {
+  std::vector<ZipEntrySpec> entries = {
+      {.name = "Wow.exe", .data = "MZ" + patterned_bytes(kMiB, 9)},
+      {.name = "Data/", .data = ""},
+      {.name = "Data/common.MPQ", .data = patterned_bytes(3 * kMiB, 1), .method = 8},
+      {.name = "Data/expansion.MPQ", .data = patterned_bytes(3 * kMiB, 2)},
+      {.name = "Data/enUS/locale-enUS.MPQ", .data = patterned_bytes(2 * kMiB, 3), .method = 93},
+      {.name = "Data/patch.MPQ", .data = patterned_bytes(kMiB, 4)},
+  };
+  for (std::size_t i = 0; i < shape.small_files; ++i) {
+    entries.push_back({.name = "Interface/FrameXML/part-" + std::to_string(i) + "-with-a-rather-long-name.xml",
+                       .data = patterned_bytes(64, static_cast<std::uint32_t>(i + 100))});
+  }
+  return entries;
+}
+
+// "bytes=B-E" of each request for the archive, in order.
+std::vector<std::string> archive_ranges(const std::vector<std::string>& log_lines) {
+  static const std::regex line(R"re("GET ([^ ]+) HTTP/[0-9.]+" (\d+) (\d+) "([^"]*)")re");
+  std::vector<std::string> ranges;
+  for (const auto& text : log_lines) {
+    std::smatch match;
+    if (std::regex_search(text, match, line) && match[1] == kArchivePath) ranges.push_back(match[4]);
+  }
+  return ranges;
+}
+
+// An installed client (every entry in place, as an installation leaves it) and its archive on the CDN.
+class InstalledClient {
+ public:
+  explicit InstalledClient(const ArchiveShape& shape, const std::string& limit_rate = "")
+      : cdn_(limit_rate), entries_(client_entries(shape)), archive_(make_zip(entries_, {.zip64 = shape.zip64})) {
+    ::setenv("WOW_LAUNCHER_CDN", cdn_.base_url().c_str(), 1);
+    cdn_.put("client/client.zip", archive_);
+    cdn_.put("client/client.json", json{{"file", "/client/client.zip"}, {"sizeBytes", archive_.size()}}.dump());
+    for (const auto& entry : entries_) {
+      if (entry.name.back() == '/') {
+        fs::create_directories(game_ / entry.name);
+      } else {
+        write_file(game_ / entry.name, entry.data);
+      }
+    }
+    write_file(dir_.path() / "archive.zip", archive_);
+  }
+  ~InstalledClient() { ::unsetenv("WOW_LAUNCHER_CDN"); }
+
+  CliRun run_repair() const {
+    return run_cli({"--game-dir", game_.string(), "repair_client"}, {.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}}});
+  }
+
+  const std::string& data_of(const std::string& name) const {
+    return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.name == name; })->data;
+  }
+
+  // The Range value the repair sends for the named entry: its local header and data.
+  std::string range_of(const std::string& name) const {
+    auto archive = zip::Archive::open(dir_.path() / "archive.zip");
+    for (std::size_t i = 0; i < archive->size(); ++i) {
+      if (archive->entry(i).name != name) continue;
+      const auto extent = archive->extent(i);
+      return "bytes=" + std::to_string(extent.begin) + "-" + std::to_string(extent.end - 1);
+    }
+    return "no entry " + name;
+  }
+
+  // The tail, and the head of the central directory when the tail does not hold all of it.
+  std::vector<std::string> directory_ranges() const {
+    std::vector<std::string> ranges = {"bytes=-" + std::to_string(zip::kEndRecordsMaxBytes)};
+    const auto start = zip::central_directory_start(dir_.path() / "archive.zip");
+    const std::uint64_t tail_start = archive_.size() - std::min<std::uint64_t>(archive_.size(), zip::kEndRecordsMaxBytes);
+    if (*start < tail_start) ranges.push_back("bytes=" + std::to_string(*start) + "-" + std::to_string(tail_start - 1));
+    return ranges;
+  }
+
+  // The archive's Range values in the requests logged since `first`.
+  std::vector<std::string> ranges_since(std::size_t first) const {
+    const auto log = cdn_.requests();
+    return archive_ranges({log.begin() + static_cast<std::ptrdiff_t>(std::min(first, log.size())), log.end()});
+  }
+
+  NginxCdn cdn_;
+  TempFolder dir_;
+  fs::path game_ = dir_.path() / "game";
+  std::vector<ZipEntrySpec> entries_;
+  std::string archive_;
+};
+
+class ClientRepair : public ::testing::TestWithParam<ArchiveShape>, public InstalledClient {
+ protected:
+  ClientRepair() : InstalledClient(GetParam()) {}
+};
+
+TEST_P(ClientRepair, RestoresDamagedFilesFetchingOnlyTheDirectoryAndThoseEntries) {
+  // One byte changed, a file cut short, a file gone; the player's own files beside them.
+  std::string changed = data_of("Data/common.MPQ");
+  changed[changed.size() / 2] ^= 0x20;
+  write_file(game_ / "Data/common.MPQ", changed);
+  write_file(game_ / "Data/expansion.MPQ", data_of("Data/expansion.MPQ").substr(0, kMiB));
+  fs::remove(game_ / "Data/enUS/locale-enUS.MPQ");
+  write_file(game_ / "Interface/AddOns/Mine/Mine.lua", "print('mine')");
+  write_file(game_ / "Data/patch-enUS-Z.MPQ", "a patch of the player's");
+  // A patch release replaced Data/patch.MPQ; the archive's older copy must not come back.
+  write_file(game_ / "Data/patch.MPQ", "patched");
+  write_file(game_ / "manifest.json", R"({"version":"12","last_update":"","files":{"client/Data/patch.MPQ":"ok"}})");
+  const std::size_t logged_before = cdn_.requests().size();
+
+  const CliRun run = run_repair();
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  EXPECT_EQ(run.lines.back()["event"], "repair-client-done") << run.out;
+  const json report = run.lines.back()["payload"];
+  ASSERT_EQ(report[0], true) << run.out;
+  EXPECT_EQ(report[1]["repairedFiles"], json({"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"}));
+  EXPECT_EQ(report[1]["patchedFiles"], json({"Data/patch.MPQ"}));
+  EXPECT_EQ(report[1]["checkedFiles"], entries_.size() - 2);  // the folder and the patched file are not checked
+
+  for (const auto& entry : entries_) {
+    if (entry.name.back() != '/' && entry.name != "Data/patch.MPQ") {
+      EXPECT_EQ(read_file(game_ / entry.name), entry.data) << entry.name;
+    }
+  }
+  EXPECT_EQ(read_file(game_ / "Data/patch.MPQ"), "patched");
+  EXPECT_EQ(read_file(game_ / "Interface/AddOns/Mine/Mine.lua"), "print('mine')");
+  EXPECT_EQ(read_file(game_ / "Data/patch-enUS-Z.MPQ"), "a patch of the player's");
+  EXPECT_FALSE(fs::exists(game_ / "Cache" / "WL" / "client-repair.zip"));
+  for (const auto& item : fs::recursive_directory_iterator(game_)) {
+    EXPECT_EQ(item.path().string().find(".frostmarch-unpacking"), std::string::npos) << item.path();
+  }
+
+  std::vector<std::string> expected = directory_ranges();
+  for (const char* name : {"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"}) {
+    expected.push_back(range_of(name));
+  }
+  EXPECT_EQ(ranges_since(logged_before), expected);
+  const std::size_t logged_after = cdn_.requests().size();
+
+  // Nothing is damaged any more: the next run reads the directory and fetches nothing else.
+  const CliRun again = run_repair();
+  ASSERT_FALSE(again.lines.empty()) << again.err;
+  EXPECT_EQ(again.lines.back()["payload"][1]["repairedFiles"], json::array()) << again.out;
+  EXPECT_EQ(ranges_since(logged_after), directory_ranges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ClientRepair,
+                         ::testing::Values(ArchiveShape{"plain"}, ArchiveShape{"zip64", true},
+                                           ArchiveShape{"long_directory", false, 1200}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A repair killed part-way keeps what it had put in place, and the next one fetches only the rest.
+TEST(ClientRepairInterrupted, AKilledRepairIsFinishedByTheNextOne) {
+  InstalledClient client({"plain"}, "4m");
+  const std::vector<std::string> lost = {"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"};
+  for (const auto& name : lost) fs::remove(client.game_ / name);
+  {
+    CliProcess first({"--game-dir", client.game_.string(), "repair_client"});
+    while (auto line = first.next_line()) {
+      const json& payload = (*line)["payload"];
+      if (line->value("event", "") == "client-repair-progress" && payload["phase"] == "repairing" &&
+          payload["currentEntry"] == 1) {
+        break;
+      }
+    }
+    first.kill();
+    first.wait();
+  }
+  EXPECT_EQ(read_file(client.game_ / lost[0]), client.data_of(lost[0]));
+  EXPECT_FALSE(fs::exists(client.game_ / lost[2]));
+  const std::size_t logged_before = client.cdn_.requests().size();
+
+  const CliRun run = client.run_repair();
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  EXPECT_EQ(run.lines.back()["payload"][0], true) << run.out;
+  EXPECT_EQ(run.lines.back()["payload"][1]["repairedFiles"], json({lost[1], lost[2]}));
+  for (const auto& name : lost) EXPECT_EQ(read_file(client.game_ / name), client.data_of(name)) << name;
+  std::vector<std::string> expected = client.directory_ranges();
+  expected.push_back(client.range_of(lost[1]));
+  expected.push_back(client.range_of(lost[2]));
+  EXPECT_EQ(client.ranges_since(logged_before), expected);
+}
+
+}  // namespace
+}  // namespace frostmarch
