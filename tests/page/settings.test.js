@@ -1,5 +1,6 @@
 'use strict';
-// The settings dialog through the web shell, reading and rewriting a real Config.wtf.
+// The settings dialog through the web shell: a real Config.wtf read and rewritten, and the
+// installed client verified and repaired against a client archive on a loopback CDN.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -7,6 +8,8 @@ const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
 const { textOf, waitForText, waitForClass, waitForAlerts } = require('./support/wait');
+const { randomBytes, clientOnCdn } = require('./support/fixtures');
+const { screenshot } = require('./support/screenshots');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -97,5 +100,38 @@ test('a Config.wtf that turned unreadable: applying shows the error and no saved
   await waitForAlerts(page, 1);
   assert.deepEqual(page.alerts, ['Config.wtf not found']);
   assert.equal(await page.isVisible('#settings-saved-msg'), false);
+  await launcher.close();
+});
+
+test('"Verify and repair" puts a damaged file right, says which, and then finds the client intact', async () => {
+  const client = { 'Wow.exe': 'MZ the client', 'Data/common.MPQ': randomBytes(512 * 1024), 'Data/enUS/locale-enUS.MPQ': randomBytes(64 * 1024) };
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: clientOnCdn(client),
+    gameFiles: { ...client, 'Data/common.MPQ': 'damaged', 'Data/mine.txt': 'the player\'s' },
+  });
+  const { page, gameDir } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  assert.equal(await page.isEnabled('#settings-repair-btn'), true);
+
+  await page.click('#settings-repair-btn');
+  await waitForText(page, '#settings-repair-status', 'Repaired 1 file: Data/common.MPQ.', 30000);
+  assert.deepEqual(fs.readFileSync(path.join(gameDir, 'Data/common.MPQ')), client['Data/common.MPQ']);
+  assert.equal(fs.readFileSync(path.join(gameDir, 'Data/mine.txt'), 'utf8'), 'the player\'s');
+  assert.equal(await textOf(page, '#settings-repair-btn'), 'Verify and repair');
+  await screenshot(page, 'client-repaired');
+
+  await page.click('#settings-repair-btn');
+  await waitForText(page, '#settings-repair-status', 'All 3 files are intact.', 30000);
+  assert.deepEqual(page.alerts, []);
+  await launcher.close();
+});
+
+test('"Verify and repair" waits for an installed client', async () => {
+  const launcher = await openLauncher(await newPage(browser));
+  const { page } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  assert.equal(await page.isEnabled('#settings-repair-btn'), false);
   await launcher.close();
 });

@@ -1,0 +1,85 @@
+// "Verify and repair" in the settings dialog: checks every file of the installed client against
+// the client archive on the CDN and fetches only what is missing or damaged. The same button
+// pauses a running repair; the next repair goes on from what is already in place.
+
+/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
+   onInfo, refreshInfo */
+
+let _repairRunning = false;
+let _clientInstalled = false;
+
+function setRepairStatus(text) {
+  $('settings-repair-status').textContent = text;
+}
+
+function setRepairRunning(running) {
+  _repairRunning = running;
+  const button = $('settings-repair-btn');
+  button.textContent = running ? 'Pause repair' : 'Verify and repair';
+  button.disabled = !running && !_clientInstalled;
+}
+
+function plural(count, word) {
+  return count + ' ' + word + (count === 1 ? '' : 's');
+}
+
+// What the finished repair did, in one sentence or two.
+function repairReportText(report) {
+  const repaired = Array.isArray(report.repairedFiles) ? report.repairedFiles.map(String) : [];
+  const patched = Array.isArray(report.patchedFiles) ? report.patchedFiles.length : 0;
+  let text = repaired.length === 0
+    ? 'All ' + plural(Number(report.checkedFiles) || 0, 'file') + ' are intact.'
+    : 'Repaired ' + plural(repaired.length, 'file') + ': ' + repaired.join(', ') + '.';
+  if (patched > 0) text += ' ' + plural(patched, 'patched file') + ' left as the patches installed them.';
+  return text;
+}
+
+function onRepairProgress(event) {
+  const p = eventPayload(event);
+  if (!_repairRunning || !p || typeof p !== 'object') return;
+  const current = Number(p.currentEntry) || 0;
+  const total = Number(p.totalEntries) || 0;
+  if (p.phase === 'checking') {
+    setRepairStatus('Checking files… (' + current + '/' + total + ')');
+  } else if (p.phase === 'repairing' && current < total) {
+    const name = String(p.fileName || '');
+    setRepairStatus('Repairing ' + name.slice(name.lastIndexOf('/') + 1) + ' (' + (current + 1) + '/' + total + ')');
+  }
+}
+
+function onRepairDone(event) {
+  setRepairRunning(false);
+  const done = parseDonePayload(event);
+  const payload = eventPayload(event);
+  if (done && done.ok) {
+    setRepairStatus(repairReportText(payload[1] || {}));
+  } else if (done && failureKind(done.error) === 'paused') {
+    setRepairStatus('Paused. Verify and repair again to go on.');
+  } else {
+    setRepairStatus(done ? done.error : '');
+  }
+  refreshInfo();
+}
+
+async function onRepairClick() {
+  if (_repairRunning) {
+    invoke(COMMANDS.pauseClientDownload).catch(() => {});
+    return;
+  }
+  setRepairRunning(true);
+  setRepairStatus('Reading the client archive\'s directory…');
+  try {
+    await invoke(COMMANDS.repairClient);
+  } catch (err) {
+    setRepairRunning(false);
+    setRepairStatus(errorText(err));
+  }
+}
+
+onInfo((info) => {
+  _clientInstalled = info.wow_installed === true;
+  setRepairRunning(_repairRunning);
+});
+$('settings-repair-btn').addEventListener('click', onRepairClick);
+onEvent(EVENTS.clientRepairProgress, onRepairProgress);
+onEvent(EVENTS.repairClientDone, onRepairDone);
