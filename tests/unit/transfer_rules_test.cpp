@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/content_range.hpp"
 #include "net/http_client.hpp"
 #include "net/transfer.hpp"
 
@@ -20,6 +21,31 @@ TEST(JoinCdnUrl, TrimsSlashesBetweenBaseAndKeyOnly) {
       {"https://cdn.test/a/", "b//c/", "https://cdn.test/a/b//c/"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_cdn_url(c.base, c.key), c.url) << c.base << " + " << c.key;
+}
+
+// A ranged read trusts only a span it can read whole: anything odd counts as no span.
+TEST(ContentRangeHeader, ReadsTheSpanAndTheTotalOrNothing) {
+  using Span = std::optional<std::uint64_t>;
+  struct Case {
+    const char* value;
+    Span first, last, total;
+  };
+  const Case cases[] = {
+      {"bytes 0-99/1234", 0, 99, 1234},
+      {"bytes */1234", std::nullopt, std::nullopt, 1234},
+      {"bytes 1168-1233/*", 1168, 1233, std::nullopt},
+      {"bytes 10-9/100", std::nullopt, std::nullopt, 100},
+      {"bytes -5-9/100", std::nullopt, std::nullopt, 100},
+      {"bytes 0-99/18446744073709551616", 0, 99, std::nullopt},
+      {"items 0-9/100", std::nullopt, std::nullopt, 100},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ContentRange range = parse_content_range(c.value);
+    EXPECT_EQ(range.first, c.first) << c.value;
+    EXPECT_EQ(range.last, c.last) << c.value;
+    EXPECT_EQ(range.total, c.total) << c.value;
+  }
 }
 
 TEST(TransientTransferError, LooksForItsWordsInTheWholeLowerCasedText) {
