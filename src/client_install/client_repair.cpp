@@ -45,12 +45,14 @@ IsPatchedFile patched_file_test(const ClientRepairJob& job) {
 }
 
 // Fetches one damaged entry into the archive copy and puts it in place, checked against its CRC-32.
-Status repair_entry(const ClientRepairJob& job, const RemoteArchiveCopy& copy, zip::Archive& archive,
-                    std::size_t index, std::vector<char>& buffer) {
+// Bytes that do not read as the entry are dropped with the whole copy, so a new try fetches afresh.
+Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Archive& archive, std::size_t index,
+                    std::vector<char>& buffer) {
   const zip::Entry& entry = archive.entry(index);
   if (auto fetched = copy.fetch(archive.extent(index), job.state->pause_flag); !fetched) return fetched;
   auto reader = archive.open_entry(index);
   if (!reader) {
+    RemoteArchiveCopy::discard(copy.path());
     return make_error(reader.error() + " (repairing " + entry.name +
                       "). The client archive on the CDN cannot be read; please tell the server's staff.");
   }
@@ -59,6 +61,7 @@ Status repair_entry(const ClientRepairJob& job, const RemoteArchiveCopy& copy, z
   std::filesystem::create_directories(target->parent_path(), ignored);
   if (auto failure = write_entry_file(reader.value(), *target, buffer)) {
     if (failure->archive_damaged) {
+      RemoteArchiveCopy::discard(copy.path());
       return make_error(failure->text + " (repairing " + entry.name +
                         "). The bytes received do not match the client archive; try the repair again.");
     }
@@ -68,7 +71,7 @@ Status repair_entry(const ClientRepairJob& job, const RemoteArchiveCopy& copy, z
   return {};
 }
 
-Result<RepairReport> repair_from(const ClientRepairJob& job, const RemoteArchiveCopy& copy) {
+Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& copy) {
   auto archive = zip::Archive::open(copy.path());
   if (!archive) {
     return make_error(archive.error() + " (reading the client archive's directory from the CDN). The client archive "
@@ -112,11 +115,12 @@ Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(job.game_folder), error);
   if (error) return make_error(error.message());
-  // A working copy of the archive's needed parts; nothing in it outlives the run.
+  // The archive's needed parts; kept after a pause or a failure for the next run, gone after success.
   const auto copy_path = client_download_folder(job.game_folder) / "client-repair.zip";
   auto copy = RemoteArchiveCopy::start(join_cdn_url(job.config.cdnBaseUrl, job.archive_key), copy_path);
-  auto report = copy ? repair_from(job, *copy) : Result<RepairReport>(std::move(copy).take_error());
-  std::filesystem::remove(copy_path, error);
+  if (!copy) return std::move(copy).take_error();
+  auto report = repair_from(job, copy.value());
+  if (report) RemoteArchiveCopy::discard(copy_path);
   return report;
 }
 

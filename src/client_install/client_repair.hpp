@@ -3,6 +3,8 @@
 // central directory, which is read from the CDN with Range requests on the archive's tail; only
 // the entries found missing or damaged are fetched (again with Range requests), checked against
 // their CRC-32 and put in place. Files the player added and files patches replaced are left alone.
+// A repair paused or killed keeps the files it put in place and the bytes it fetched; the next one
+// goes on from there while the archive on the CDN is unchanged.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "archive/zip_archive.hpp"
 #include "support/cli_process.hpp"
@@ -86,15 +90,30 @@ class InstalledClient {
     return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.name == name; })->data;
   }
 
-  // The Range value the repair sends for the named entry: its local header and data.
-  std::string range_of(const std::string& name) const {
+  // The named entry's local header and data in the archive.
+  zip::EntryExtent extent_of(const std::string& name) const {
     auto archive = zip::Archive::open(dir_.path() / "archive.zip");
     for (std::size_t i = 0; i < archive->size(); ++i) {
-      if (archive->entry(i).name != name) continue;
-      const auto extent = archive->extent(i);
-      return "bytes=" + std::to_string(extent.begin) + "-" + std::to_string(extent.end - 1);
+      if (archive->entry(i).name == name) return archive->extent(i);
     }
-    return "no entry " + name;
+    ADD_FAILURE() << "no entry " << name;
+    return {};
+  }
+
+  // The Range value the repair sends for the named entry.
+  std::string range_of(const std::string& name) const {
+    const auto extent = extent_of(name);
+    return "bytes=" + std::to_string(extent.begin) + "-" + std::to_string(extent.end - 1);
+  }
+
+  // Where the bytes the repair's record holds from `offset` on end (0 when it holds none there).
+  std::uint64_t recorded_from(std::uint64_t offset) const {
+    const json record = json::parse(read_file(game_ / "Cache" / "WL" / "client-repair.zip.json"), nullptr, false);
+    if (!record.is_object()) return 0;
+    for (const auto& span : record.value("held", json::array())) {
+      if (span[0] <= offset && offset < span[1]) return span[1];
+    }
+    return 0;
   }
 
   // The tail, and the head of the central directory when the tail does not hold all of it.
@@ -156,6 +175,7 @@ TEST_P(ClientRepair, RestoresDamagedFilesFetchingOnlyTheDirectoryAndThoseEntries
   EXPECT_EQ(read_file(game_ / "Interface/AddOns/Mine/Mine.lua"), "print('mine')");
   EXPECT_EQ(read_file(game_ / "Data/patch-enUS-Z.MPQ"), "a patch of the player's");
   EXPECT_FALSE(fs::exists(game_ / "Cache" / "WL" / "client-repair.zip"));
+  EXPECT_FALSE(fs::exists(game_ / "Cache" / "WL" / "client-repair.zip.json"));
   for (const auto& item : fs::recursive_directory_iterator(game_)) {
     EXPECT_EQ(item.path().string().find(".frostmarch-unpacking"), std::string::npos) << item.path();
   }
@@ -179,36 +199,81 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ClientRepair,
                                            ArchiveShape{"long_directory", false, 1200}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A repair killed part-way keeps what it had put in place, and the next one fetches only the rest.
+const std::vector<std::string> kLost = {"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"};
+
+// Three files gone; a repair is killed once part of the second one's bytes are recorded. Returns
+// where the recorded bytes of the second file end.
+std::uint64_t kill_repair_during_second_file(const InstalledClient& client) {
+  for (const auto& name : kLost) fs::remove(client.game_ / name);
+  const zip::EntryExtent second = client.extent_of(kLost[1]);
+  std::uint64_t recorded = 0;
+  CliProcess first({"--game-dir", client.game_.string(), "repair_client"});
+  while (auto line = first.next_line()) {
+    const json& payload = (*line)["payload"];
+    if (line->value("event", "") == "client-repair-progress" && payload["phase"] == "repairing" &&
+        payload["currentEntry"] == 1) {
+      break;
+    }
+  }
+  for (int i = 0; i < 2000 && recorded <= second.begin; ++i) {
+    recorded = client.recorded_from(second.begin);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  first.kill();
+  first.wait();
+  EXPECT_GT(recorded, second.begin);
+  EXPECT_LT(recorded, second.end);
+  EXPECT_EQ(read_file(client.game_ / kLost[0]), client.data_of(kLost[0]));
+  EXPECT_FALSE(fs::exists(client.game_ / kLost[1]));
+  return recorded;
+}
+
+// A repair killed part-way keeps the files it put in place and the bytes it recorded, and the next
+// one fetches only the rest.
 TEST(ClientRepairInterrupted, AKilledRepairIsFinishedByTheNextOne) {
   InstalledClient client({"plain"}, "4m");
-  const std::vector<std::string> lost = {"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"};
-  for (const auto& name : lost) fs::remove(client.game_ / name);
-  {
-    CliProcess first({"--game-dir", client.game_.string(), "repair_client"});
-    while (auto line = first.next_line()) {
-      const json& payload = (*line)["payload"];
-      if (line->value("event", "") == "client-repair-progress" && payload["phase"] == "repairing" &&
-          payload["currentEntry"] == 1) {
-        break;
-      }
-    }
-    first.kill();
-    first.wait();
-  }
-  EXPECT_EQ(read_file(client.game_ / lost[0]), client.data_of(lost[0]));
-  EXPECT_FALSE(fs::exists(client.game_ / lost[2]));
+  const std::uint64_t recorded = kill_repair_during_second_file(client);
   const std::size_t logged_before = client.cdn_.requests().size();
 
   const CliRun run = client.run_repair();
   ASSERT_FALSE(run.lines.empty()) << run.err;
   EXPECT_EQ(run.lines.back()["payload"][0], true) << run.out;
-  EXPECT_EQ(run.lines.back()["payload"][1]["repairedFiles"], json({lost[1], lost[2]}));
-  for (const auto& name : lost) EXPECT_EQ(read_file(client.game_ / name), client.data_of(name)) << name;
-  std::vector<std::string> expected = client.directory_ranges();
-  expected.push_back(client.range_of(lost[1]));
-  expected.push_back(client.range_of(lost[2]));
-  EXPECT_EQ(client.ranges_since(logged_before), expected);
+  EXPECT_EQ(run.lines.back()["payload"][1]["repairedFiles"], json({kLost[1], kLost[2]}));
+  for (const auto& name : kLost) EXPECT_EQ(read_file(client.game_ / name), client.data_of(name)) << name;
+
+  // The tail again (it names the archive's version), the second file from where the record left off, the third whole.
+  const auto ranges = client.ranges_since(logged_before);
+  ASSERT_EQ(ranges.size(), 3u) << ::testing::PrintToString(ranges);
+  EXPECT_EQ(ranges[0], client.directory_ranges()[0]);
+  std::uint64_t resumed_at = 0, last = 0;
+  ASSERT_EQ(std::sscanf(ranges[1].c_str(), "bytes=%" SCNu64 "-%" SCNu64, &resumed_at, &last), 2) << ranges[1];
+  EXPECT_GE(resumed_at, recorded);
+  EXPECT_EQ(last, client.extent_of(kLost[1]).end - 1);
+  EXPECT_EQ(ranges[2], client.range_of(kLost[2]));
+}
+
+// Kept bytes that went bad on disk fail their entry's CRC-32: the copy is dropped, the file stays
+// missing rather than wrong, and the next repair fetches the entry afresh.
+TEST(ClientRepairInterrupted, KeptBytesThatWentBadAreFetchedAgain) {
+  InstalledClient client({"plain"}, "4m");
+  kill_repair_during_second_file(client);
+  const fs::path copy = client.game_ / "Cache" / "WL" / "client-repair.zip";
+  std::string bytes = read_file(copy);
+  bytes[client.extent_of(kLost[1]).begin + 200] ^= 0x01;
+  write_file(copy, bytes);
+
+  const CliRun failed = client.run_repair();
+  ASSERT_FALSE(failed.lines.empty()) << failed.err;
+  const json done = failed.lines.back()["payload"];
+  EXPECT_EQ(done[0], false) << failed.out;
+  EXPECT_EQ(done[1].get<std::string>().rfind("Invalid checksum (repairing Data/expansion.MPQ)", 0), 0u) << done[1];
+  EXPECT_FALSE(fs::exists(client.game_ / kLost[1]));
+  EXPECT_FALSE(fs::exists(copy));
+
+  const CliRun run = client.run_repair();
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  EXPECT_EQ(run.lines.back()["payload"][1]["repairedFiles"], json({kLost[1], kLost[2]})) << run.out;
+  for (const auto& name : kLost) EXPECT_EQ(read_file(client.game_ / name), client.data_of(name)) << name;
 }
 
 }  // namespace
