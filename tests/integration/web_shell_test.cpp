@@ -1,12 +1,17 @@
 // The web shell in-process on a free loopback port, driven over real HTTP.
 #include "shell/web/web_shell.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -282,6 +287,54 @@ TEST_F(WebShellTest, EventsSentWhileNoStreamIsOpenAreDropped) {
   ASSERT_TRUE(reader.wait([&] { return !reader.records().empty(); }));
   ASSERT_EQ(reader.records().size(), 1u);
   EXPECT_EQ(reader.records()[0], (json{{"event", "patch-install-done"}, {"payload", {true, nullptr}}}));
+}
+
+// A loopback connection that sends `text` and then neither sends nor reads anything more.
+class StalledConnection {
+ public:
+  StalledConnection(int port, const std::string& text) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sent_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  ~StalledConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StalledConnection(const StalledConnection&) = delete;
+  StalledConnection& operator=(const StalledConnection&) = delete;
+  bool sent() const { return sent_; }
+
+ private:
+  int fd_;
+  bool sent_ = false;
+};
+
+TEST_F(WebShellTest, StreamsThatNeverReadAndHalfSentRequestsLeaveThePageWorking) {
+  const std::string host_line = "Host: " + host("127.0.0.1") + "\r\n";
+  std::list<StalledConnection> stalled;
+  for (int i = 0; i < 16; ++i) {
+    stalled.emplace_back(port_, "GET /__bridge/events?token=" + shell_->token() + " HTTP/1.1\r\n" + host_line + "\r\n");
+  }
+  for (int i = 0; i < 12; ++i) {
+    stalled.emplace_back(port_, "POST /__bridge/invoke HTTP/1.1\r\n" + host_line);  // the head never ends
+    stalled.emplace_back(port_, "POST /__bridge/invoke HTTP/1.1\r\n" + host_line +
+                                    "Content-Length: 100\r\n\r\n{\"cmd\":");  // nor does the body
+  }
+  for (const StalledConnection& connection : stalled) ASSERT_TRUE(connection.sent());
+
+  client_->set_read_timeout(30);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(invoke_reply({{"cmd", "is_launcher_dev"}}), (json{{"ok", true}, {"value", false}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A page opening its stream now, as after a reload, gets its events.
+  EventStreamReader reader(port_, shell_->token());
+  ASSERT_TRUE(reader.wait([&] { return reader.connected(); }));
+  EXPECT_TRUE(emit_event(*shell_->events(), "patch-install-done", done_payload(Status{})).ok());
+  ASSERT_TRUE(reader.wait([&] { return !reader.records().empty(); }));
 }
 
 TEST_F(WebShellTest, ACommandThatEndsTheLauncherIsAnsweredBeforeTheShellStops) {

@@ -20,8 +20,15 @@ bool EventHub::deliver(std::string_view name, const nlohmann::json& payload) {
 
 std::shared_ptr<EventHub::Stream> EventHub::open_stream() {
   auto stream = std::make_shared<Stream>();
-  std::lock_guard lock(mutex_);
-  streams_.push_back(stream);
+  {
+    std::lock_guard lock(mutex_);
+    if (streams_.size() >= max_streams_) {
+      streams_.front()->replaced = true;
+      streams_.pop_front();
+    }
+    streams_.push_back(stream);
+  }
+  ready_.notify_all();
   return stream;
 }
 
@@ -32,8 +39,8 @@ void EventHub::close_stream(const std::shared_ptr<Stream>& stream) {
 
 std::optional<std::vector<std::string>> EventHub::take(Stream& stream, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [&] { return closed_ || !stream.records.empty(); });
-  if (closed_) return std::nullopt;
+  ready_.wait_for(lock, timeout, [&] { return closed_ || stream.replaced || !stream.records.empty(); });
+  if (closed_ || stream.replaced) return std::nullopt;
   std::vector<std::string> taken(std::make_move_iterator(stream.records.begin()),
                                  std::make_move_iterator(stream.records.end()));
   stream.records.clear();

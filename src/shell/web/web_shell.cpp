@@ -20,8 +20,15 @@ constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
 // browser as a few large messages a frame instead of thousands of small ones, which the page
 // could not keep up with. The worker itself never waits for this.
 constexpr auto kCoalescingInterval = std::chrono::milliseconds(8);
-// Event streams hold a thread each for as long as a page is open.
-constexpr std::size_t kServerThreads = 16;
+// An event stream holds a server thread for as long as it is open, so only this many are kept
+// (the newest replace the oldest, as when a page is reloaded).
+constexpr std::size_t kMaxEventStreams = 3;
+// A stalled or half-sent request holds a thread until kRequestReadTimeout passes without a byte;
+// the threads beyond the streams let the page's calls through meanwhile.
+constexpr std::size_t kServerThreads = 32;
+constexpr auto kRequestReadTimeout = std::chrono::seconds(2);
+// How long an open connection may sit idle before its next request.
+constexpr auto kIdleConnectionTimeout = std::chrono::seconds(2);
 
 void refuse(httplib::Response& res) {
   res.status = 403;
@@ -42,7 +49,7 @@ std::string join_records(const std::vector<std::string>& records) {
 struct WebShell::Impl {
   Impl(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state, std::span<const EmbeddedFile> files)
       : dispatcher(std::move(dispatcher)),
-        hub(std::make_shared<EventHub>()),
+        hub(std::make_shared<EventHub>(kMaxEventStreams)),
         platform(platform),
         context{this->platform, hub, std::move(state)},
         page(files),
@@ -67,6 +74,8 @@ struct WebShell::Impl {
 
 void WebShell::Impl::install_routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.set_read_timeout(kRequestReadTimeout);
+  server.set_keep_alive_timeout(kIdleConnectionTimeout.count());
   // The page keeps to its own scripts, and no other site may frame it.
   server.set_default_headers({{"Content-Security-Policy", std::string(kPageContentSecurityPolicy)},
                               {"X-Frame-Options", "DENY"}});
@@ -138,10 +147,9 @@ void WebShell::Impl::serve_events(const httplib::Request& req, httplib::Response
         std::this_thread::sleep_until(last_write + kCoalescingInterval);
         auto records = hub->take(*stream, kKeepAliveInterval);
         last_write = std::chrono::steady_clock::now();
-        if (!records) {
-          sink.done();
-          return true;
-        }
+        // The launcher is ending or a newer stream took this one's place: close the connection
+        // rather than wait for a client that may never read or send again.
+        if (!records) return false;
         const std::string text = records->empty() ? ": keep-alive\n\n" : join_records(*records);
         return sink.write(text.data(), text.size());
       },
