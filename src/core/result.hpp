@@ -15,6 +15,7 @@ enum class ErrorKind {
   Transient,    // a transfer failure worth another attempt (connection, time-out, cut-off body)
   Paused,       // the player paused the work; what was done so far is kept
   NotFound,     // the server answered 404
+  Untrusted,    // the server's TLS certificate was refused: not worth another attempt
   Busy,         // the same work is already running
   InvalidCall,  // an unknown command or arguments that do not fit it
 };

@@ -33,6 +33,20 @@ Error failure_for_url(std::string_view what, std::string_view url) {
   return transfer_error(std::move(text));
 }
 
+// The peer's certificate (or its chain, name or pinned key) was not accepted.
+bool is_certificate_refusal(CURLcode outcome) {
+  switch (outcome) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_ISSUER_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -276,7 +290,9 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   t.pump([&] { return t.head_complete; });
   if (!t.head_complete) {
     if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url);
-    return failure_for_url("error sending request", url);
+    Error failure = failure_for_url("error sending request", url);
+    if (is_certificate_refusal(t.outcome)) failure.kind = ErrorKind::Untrusted;
+    return failure;
   }
   return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(transfer)));
 }

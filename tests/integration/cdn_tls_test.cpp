@@ -55,7 +55,7 @@ TEST(CdnOverTls, RangeBeyondTheObjectIsNotSatisfiable) {
   EXPECT_EQ(result.error(), "416 Range Not Satisfiable " + cdn.base_url() + "/client/client.zip");
 }
 
-TEST(CdnOverTls, UntrustedCertificateIsASendingError) {
+TEST(CdnOverTls, UntrustedCertificateIsASendingErrorNotWorthRepeating) {
   NginxCdn cdn;
   cdn.put("client/client.json", "{}");
   ASSERT_TRUE(fetch_json_object(cdn.base_url(), "client/client.json"));
@@ -63,6 +63,7 @@ TEST(CdnOverTls, UntrustedCertificateIsASendingError) {
   auto result = fetch_json_object(cdn.base_url(), "client/client.json");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "error sending request for url (" + cdn.base_url() + "/client/client.json)");
+  EXPECT_EQ(result.error_kind(), ErrorKind::Untrusted);
 }
 
 }  // namespace

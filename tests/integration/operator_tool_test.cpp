@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "selfupdate/release_identity.hpp"
 #include "selfupdate/release_statement.hpp"
 #include "support/cli_runner.hpp"
+#include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"
 
 namespace frostmarch {
@@ -26,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using frostmarch::testing::CliOptions;
 using frostmarch::testing::CliRun;
+using frostmarch::testing::NginxCdn;
+using frostmarch::testing::NginxCdnOptions;
 using frostmarch::testing::read_file;
 using frostmarch::testing::run_cli;
 using frostmarch::testing::TempFolder;
@@ -192,6 +196,86 @@ TEST_F(OperatorToolTest, TheLauncherBuildCarriesAnIdentityTheToolReads) {
   ASSERT_TRUE(identity) << identity.error();
   EXPECT_EQ(identity->version, build::kLauncherVersion);
   EXPECT_EQ(identity->update_public_key, build::kUpdatePublicKey);
+}
+
+// A CDN published with the tool as MINIO_SETUP.md describes it, served by nginx: a client
+// archive, a patch release of two files, a signed launcher release and news.
+class CdnCheckTest : public OperatorToolTest {
+ protected:
+  void publish(const NginxCdn& cdn) {
+    const std::string out = cdn.objects().parent_path().string();
+    write_file(tmp_ / "release/client.zip", kEmptyZip);
+    write_file(tmp_ / "patch/Data/patch-3.MPQ", "patch three");
+    write_file(tmp_ / "patch/Data/enUS/patch-enUS-3.MPQ", "locale patch three");
+    ASSERT_EQ(run({"client", (tmp_ / "release/client.zip").string(), "--out", out}).exit_code, 0);
+    ASSERT_EQ(run({"patches", (tmp_ / "patch").string(), "--version", "3", "--out", out}).exit_code, 0);
+    if (key_.empty()) key_ = make_keys();
+    const CliRun release = run({"launcher", write_launcher("1.0.1", key_).string(), "--version", "1.0.1",
+                                "--private-key", private_key().string(), "--out", out});
+    ASSERT_EQ(release.exit_code, 0) << release.err;
+    cdn.put("news/news.json", R"([{"title": "Welcome", "date": "2026-12-01", "body": "<p>Hi</p>"}])");
+  }
+
+  CliRun check(const NginxCdn& cdn, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"check", cdn.base_url(), "--public-key", key_, "--full"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+
+  std::string key_;
+};
+
+TEST_F(CdnCheckTest, AWellPublishedCdnHolds) {
+  NginxCdn cdn;
+  publish(cdn);
+  const CliRun outcome = check(cdn);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+  EXPECT_THAT(outcome.out, Not(HasSubstr("FAIL")));
+  EXPECT_THAT(outcome.out, Not(HasSubstr("warn")));
+  for (const char* row : {"ok    address", "ok    TLS", "ok    client/client.json", "ok    client/client.zip SHA-256",
+                          "ok    patches/3/Data/patch-3.MPQ", "ok    launcher/1.0.1/wow-frostmarch-launcher.sig",
+                          "ok    news/news.json"})
+    EXPECT_THAT(outcome.out, HasSubstr(row));
+}
+
+TEST_F(CdnCheckTest, EachFaultPlayersWouldMeetIsReported) {
+  struct Case {
+    const char* name;
+    NginxCdnOptions server;
+    std::function<void(const NginxCdn&)> break_it;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"missing patch file", {}, [](const NginxCdn& cdn) { fs::remove(cdn.objects() / "patches/3/Data/patch-3.MPQ"); },
+       "FAIL  patches/3/Data/patch-3.MPQ"},
+      {"archive of another size", {},
+       [](const NginxCdn& cdn) { cdn.put("client/client.zip", kEmptyZip + "trailing"); },
+       "bytes on the CDN, but its descriptor says 22"},
+      {"server ignoring Range", {.ranges = false}, [](const NginxCdn&) {}, "ignores Range"},
+      {"launcher program replaced after signing", {},
+       [](const NginxCdn& cdn) { cdn.put("launcher/1.0.1/wow-frostmarch-launcher", "another program"); },
+       "is not the one the statement names"},
+      {"news that is not JSON", {}, [](const NginxCdn& cdn) { cdn.put("news/news.json", "[{\"title\": "); },
+       "not valid JSON"},
+      {"untrusted certificate", {},
+       [](const NginxCdn&) { ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1); },
+       "the server's certificate is not trusted"},
+      {"plain HTTP", {.tls = false}, [](const NginxCdn&) {}, "FAIL  address"},
+  };
+  for (const auto& c : cases) {
+    NginxCdn cdn(c.server);
+    publish(cdn);
+    c.break_it(cdn);
+    const CliRun outcome = check(cdn);
+    EXPECT_EQ(outcome.exit_code, 1) << c.name << "\n" << outcome.out;
+    EXPECT_THAT(outcome.out, HasSubstr(c.text)) << c.name;
+  }
+  // Signed with another key than the launchers check.
+  NginxCdn cdn;
+  publish(cdn);
+  const CliRun other_key = run({"check", cdn.base_url(), "--public-key", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="});
+  EXPECT_EQ(other_key.exit_code, 1);
+  EXPECT_THAT(other_key.out, HasSubstr("launchers would refuse this release"));
 }
 
 TEST_F(OperatorToolTest, ClientDescriptorNamesTheArchiveItsSizeAndDigest) {

@@ -15,11 +15,14 @@ extern char** environ;
 
 namespace frostmarch::testing {
 
-NginxCdn::NginxCdn(const std::string& limit_rate) : root_(dir_.path() / "root"), state_(dir_.path() / "state") {
+NginxCdn::NginxCdn(const NginxCdnOptions& options)
+    : root_(dir_.path() / "root"), state_(dir_.path() / "state"), tls_(options.tls) {
   std::filesystem::create_directories(objects());
   const std::string script = std::string(FROSTMARCH_SOURCE_DIR) + "/scripts/lib/serve-cdn";
   std::vector<std::string> args = {script, "--root", root_.string(), "--state", state_.string()};
-  if (!limit_rate.empty()) args.insert(args.end(), {"--limit-rate", limit_rate});
+  if (!options.limit_rate.empty()) args.insert(args.end(), {"--limit-rate", options.limit_rate});
+  if (!options.ranges) args.push_back("--no-ranges");
+  if (!options.tls) args.push_back("--plain-http");
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -51,7 +54,9 @@ NginxCdn::~NginxCdn() {
   }
 }
 
-std::string NginxCdn::base_url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/wow-updates"; }
+std::string NginxCdn::base_url() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/wow-updates";
+}
 
 std::vector<std::string> NginxCdn::requests() const {
   std::vector<std::string> lines;

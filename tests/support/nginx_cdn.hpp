@@ -11,15 +11,23 @@
 
 namespace frostmarch::testing {
 
+// How the server is set up; the defaults serve a CDN as MINIO_SETUP.md describes it.
+struct NginxCdnOptions {
+  std::string limit_rate;  // nginx's per-response speed cap (such as "2m"), to watch a transfer run
+  bool ranges = true;      // false: every Range request gets the whole object with 200
+  bool tls = true;         // false: plain HTTP
+};
+
 class NginxCdn {
  public:
+  explicit NginxCdn(const NginxCdnOptions& options);
   // limit_rate: nginx's per-response speed cap (such as "2m"), to watch a transfer while it runs.
-  explicit NginxCdn(const std::string& limit_rate = "");
+  explicit NginxCdn(const std::string& limit_rate = "") : NginxCdn(NginxCdnOptions{limit_rate}) {}
   ~NginxCdn();
   NginxCdn(const NginxCdn&) = delete;
   NginxCdn& operator=(const NginxCdn&) = delete;
 
-  // "https://127.0.0.1:PORT/wow-updates"
+  // "https://127.0.0.1:PORT/wow-updates" ("http://" without TLS)
   std::string base_url() const;
   int port() const { return port_; }
   // The served root's wow-updates/ folder.
@@ -38,6 +46,7 @@ class NginxCdn {
   std::filesystem::path state_;
   int pid_ = -1;
   int port_ = 0;
+  bool tls_ = true;
 };
 
 }  // namespace frostmarch::testing

@@ -1,10 +1,12 @@
 // frostmarch-cdn: the operator's counterpart of every CDN document the launcher reads.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cdn_check.hpp"
 #include "command_line.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
@@ -37,6 +39,14 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       and then launcher/latest.json. The program must be a build of VERSION whose update key is
       the public key of FILE. A version that is published already, or not newer than the one
       latest.json announces, is refused; --force publishes it anyway, with a warning.
+
+  check URL [--public-key KEY] [--client-key client/client.json] [--full]
+      Checks a live CDN at its base URL as players' launchers meet it: HTTPS and a trusted
+      certificate, every document readable, the archive, patch files and launcher program present
+      with their declared sizes and answering ranges with 206, sensible content types and cache
+      headers, and with --public-key (the launchers' update key, base64) the launcher release's
+      signed statement. --full also downloads the archive and checks its SHA-256. Prints one row
+      per finding; exits 1 when one fails.
 
 ROOT is the local copy of the CDN bucket: objects go to ROOT/wow-updates/<key>, so the launcher's
 cdnBaseUrl is the address of that wow-updates folder. Upload ROOT as it is (see MINIO_SETUP.md).
@@ -81,6 +91,18 @@ const std::vector<Subcommand>& subcommands() {
          return publish_launcher(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"),
                                  *line.option("private-key"), line.flag("force"));
        }},
+      {"check", {1, {"public-key", "client-key"}, {}, {"full"}},
+       [](const CommandLine& line) -> Result<Report> {
+         CdnCheckOptions options{line.positional[0], line.option("client-key").value_or("client/client.json"),
+                                 line.option("public-key"), line.flag("full")};
+         const auto rows = check_cdn(options);
+         const bool failed =
+             std::any_of(rows.begin(), rows.end(), [](const CheckRow& row) { return row.verdict == Verdict::Fails; });
+         Report report(format_check_table(rows) + (failed ? "FAILED: players would meet the failures above"
+                                                          : "the CDN serves what launchers need"));
+         report.exit_status = failed ? 1 : 0;
+         return report;
+       }},
   };
   return table;
 }
@@ -109,7 +131,7 @@ int main(int argc, char** argv) {
     for (const auto& warning : outcome->warnings)
       std::cerr << "frostmarch-cdn " << command.name << ": warning: " << warning << "\n";
     std::cout << outcome->summary << "\n";
-    return 0;
+    return outcome->exit_status;
   }
   std::cerr << "frostmarch-cdn: unknown command " << args[0] << "\n(see frostmarch-cdn --help)\n";
   return 2;

@@ -19,6 +19,7 @@ struct Report {
   Report(std::string text) : summary(std::move(text)) {}
   std::string summary;
   std::vector<std::string> warnings;
+  int exit_status = 0;  // non-zero when the summary reports a failure (a check that did not hold)
 };
 
 // Places the client archive at archive_key (default "client/<archive's name>") and writes the
