@@ -172,7 +172,10 @@ class CdnChecker {
 
   // Asks for the first byte: a server that resumes answers 206 with the object's size.
   void check_object(const std::string& key, std::optional<std::uint64_t> declared_size) {
-    auto response = HttpClient(HttpTimeouts::Document).get(url(key), HttpRange{0, 0, std::nullopt});
+    HttpRange first_byte;
+    first_byte.start = 0;
+    first_byte.end = 0;
+    auto response = HttpClient(HttpTimeouts::Document).get(url(key), first_byte);
     if (!response) {
       add(Verdict::Fails, key, response.error());
       return;
