@@ -1,7 +1,6 @@
 #include "client_install/client_download.hpp"
 
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commands/names.hpp"
@@ -63,15 +62,15 @@ class ArchiveDigest {
   bool valid_ = true;
 };
 
-Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job) {
+Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job, EventSink& events) {
   const auto archive = client_archive_path(job.game_folder);
   ArchiveDigest digest;
   if (job.sha256) digest.prime(archive, file_size_or_zero(archive));
   DownloadOptions options;
-  options.pause_flag = job.state->pause_flag;
+  options.pause_flag = job.pause_flag;
   options.expected_size = job.size;
-  options.observer = [events = job.events](std::uint64_t bytes, std::uint64_t total) {
-    (void)emit_event(*events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
+  options.observer = [&events](std::uint64_t bytes, std::uint64_t total) {
+    (void)emit_event(events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
   };
   if (job.sha256) options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) { digest.on_write(offset, bytes); };
   auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
@@ -79,14 +78,9 @@ Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job
   return job.sha256 ? digest.finish(*size) : std::nullopt;
 }
 
-void finish_worker(const ClientDownloadJob& job, const Status& outcome) {
-  job.state->client_download_running.store(false);
-  (void)emit_event(*job.events, names::event::kDownloadFullClientDone, done_payload(outcome));
-}
-
 }  // namespace
 
-Status run_client_download(const ClientDownloadJob& job) {
+Status run_client_download(const ClientDownloadJob& job, const JobContext& worker) {
   const auto archive = client_archive_path(job.game_folder);
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(job.game_folder), error);
@@ -96,61 +90,54 @@ Status run_client_download(const ClientDownloadJob& job) {
   // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
   const bool complete = job.size && *job.size > 0 && file_size_or_zero(archive) >= *job.size;
   if (!complete) {
-    auto transferred = transfer_archive(job);
+    auto transferred = transfer_archive(job, worker.events);
     if (!transferred) return std::move(transferred).take_error();
     known_digest = std::move(transferred).value();
   }
   if (job.sha256) {
     if (auto verified = verify_client_archive(job.game_folder, *job.sha256, known_digest); !verified) return verified;
   }
-  if (auto extracted = extract_client_archive(job.game_folder, *job.events); !extracted) return extracted;
+  if (auto extracted = extract_client_archive(job.game_folder, worker.events); !extracted) return extracted;
 
   // The marker goes first: once it is gone the client counts as installed, and a left-over
   // archive is ignored, while an archive gone with the marker still there would be fetched again.
   std::filesystem::remove(client_marker_path(job.game_folder), error);
   std::filesystem::remove(archive, error);
-  return job.prepare_client(*job.platform, job.game_folder);
+  return job.prepare_client(worker.platform, job.game_folder);
 }
 
-Result<nlohmann::json> start_client_download(const CommandContext& context, DownloadKind kind,
-                                             ClientPreparation prepare_client) {
+Result<CommandReply> start_client_download(const CommandContext& context, DownloadKind kind,
+                                           ClientPreparation prepare_client) {
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
   if (is_wow_installed(*game_folder)) return make_error(kAlreadyInstalled);
 
-  // Two workers on one archive would corrupt it: one download at a time.
-  bool idle = false;
-  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) return make_error(kAlreadyRunning, ErrorKind::Busy);
-  auto refuse = [&](Error error) -> Result<nlohmann::json> {
-    context.state->client_download_running.store(false);
-    return error;
-  };
+  // Two workers on one archive would corrupt it: one download at a time. The slot is held from here
+  // on, so that the checks below never run beside a download either; it is given back when dropped.
+  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning);
+  if (!slot) return std::move(slot).take_error();
 
   context.state->pause_flag->store(false);
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(*game_folder), error);
-  if (error) return refuse(make_error(error.message()));
+  if (error) return make_error(error.message());
 
   // Partial bytes of the other kind's archive must not be continued with this kind's object.
   const auto archive = client_archive_path(*game_folder);
   if (std::filesystem::exists(archive, error) && read_download_kind(*game_folder) != kind) {
     std::filesystem::remove(archive, error);
-    if (error) return refuse(make_error(error.message()));
+    if (error) return make_error(error.message());
   }
   write_download_kind(*game_folder, kind);
 
   LauncherConfig config = load_launcher_config(context.platform);
   auto manifest = fetch_client_manifest(config, kind);
-  if (!manifest) return refuse(std::move(manifest).take_error());
-  ClientDownloadJob job{std::move(config), *game_folder, archive_key_of(*manifest), manifest->sha256,
-                        manifest->sizeBytes, context.events, context.state, &context.platform,
-                        std::move(prepare_client)};
-  try {
-    std::thread([job = std::move(job)] { finish_worker(job, run_client_download(job)); }).detach();
-  } catch (const std::system_error& failure) {
-    return refuse(make_error(std::string("The download could not be started: ") + failure.what()));
-  }
-  return nlohmann::json(nullptr);
+  if (!manifest) return std::move(manifest).take_error();
+  ClientDownloadJob job{std::move(config),  *game_folder, archive_key_of(*manifest), manifest->sha256,
+                        manifest->sizeBytes, context.state->pause_flag, std::move(prepare_client)};
+  return CommandReply::then_start(std::move(slot).value(), [job = std::move(job)](const JobContext& worker) {
+    return job_outcome(run_client_download(job, worker));
+  });
 }
 
 }  // namespace frostmarch

@@ -22,26 +22,25 @@ namespace frostmarch {
 // feature supplies it through the command table, so this feature does not depend on that one.
 using ClientPreparation = std::function<Status(const Platform& platform, const std::filesystem::path& game_folder)>;
 
-// What the command hands to its worker, by value.
+// What the command hands to its worker, by value. The platform and the event sink come from the
+// worker service, which keeps them alive while the job runs.
 struct ClientDownloadJob {
   LauncherConfig config;
   std::filesystem::path game_folder;
   std::string archive_key;            // the descriptor's `file` without leading "/"
   std::optional<std::string> sha256;  // expected digest
   std::optional<std::uint64_t> size;  // expected size of the archive
-  std::shared_ptr<EventSink> events;
-  std::shared_ptr<AppState> state;
-  Platform* platform = nullptr;  // outlives every worker
+  PauseFlag pause_flag;               // the player's pause, also set when the launcher closes
   ClientPreparation prepare_client;
 };
 
 // The worker's whole job: transfer (skipped when the archive is already complete), digest check,
 // unpacking, clean-up and the client's preparation for the realm. Sends progress events, not the final one.
-Status run_client_download(const ClientDownloadJob& job);
+Status run_client_download(const ClientDownloadJob& job, const JobContext& worker);
 
-// The command behind download_full_client and download_test_client: checks, marker, descriptor,
-// then a detached worker that ends with "download-full-client-done". Answers null once it runs.
-Result<nlohmann::json> start_client_download(const CommandContext& context, DownloadKind kind,
-                                             ClientPreparation prepare_client);
+// The command behind download_full_client and download_test_client: the download slot, checks,
+// marker, descriptor, then the job for the worker service (it ends with "download-full-client-done").
+Result<CommandReply> start_client_download(const CommandContext& context, DownloadKind kind,
+                                           ClientPreparation prepare_client);
 
 }  // namespace frostmarch

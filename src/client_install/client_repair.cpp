@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include "archive/zip_archive.hpp"
 #include "client_install/client_manifest.hpp"
@@ -98,13 +97,6 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   return report;
 }
 
-void finish_worker(const ClientRepairJob& job, const Result<RepairReport>& outcome) {
-  job.state->client_download_running.store(false);
-  const nlohmann::json payload = outcome ? nlohmann::json::array({true, outcome->to_json()})
-                                         : nlohmann::json::array({false, outcome.error()});
-  (void)emit_event(*job.events, names::event::kRepairClientDone, payload);
-}
-
 }  // namespace
 
 nlohmann::json RepairReport::to_json() const {
@@ -124,32 +116,25 @@ Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
   return report;
 }
 
-Result<nlohmann::json> start_client_repair(const CommandContext& context, PatchedFiles patched_files) {
+Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files) {
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
   if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
 
   // The repair and a download would write the same files: one of them at a time.
-  bool idle = false;
-  if (!context.state->client_download_running.compare_exchange_strong(idle, true)) {
-    return make_error(kAlreadyRunning, ErrorKind::Busy);
-  }
+  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning);
+  if (!slot) return std::move(slot).take_error();
   context.state->pause_flag->store(false);
   LauncherConfig config = load_launcher_config(context.platform);
   auto manifest = fetch_client_manifest(config, DownloadKind::Full);
-  if (!manifest) {
-    context.state->client_download_running.store(false);
-    return std::move(manifest).take_error();
-  }
+  if (!manifest) return std::move(manifest).take_error();
   ClientRepairJob job{std::move(config), *game_folder, archive_key_of(*manifest), context.events, context.state,
                       std::move(patched_files)};
-  try {
-    std::thread([job = std::move(job)] { finish_worker(job, run_client_repair(job)); }).detach();
-  } catch (const std::system_error& failure) {
-    context.state->client_download_running.store(false);
-    return make_error(std::string("The repair could not be started: ") + failure.what());
-  }
-  return nlohmann::json(nullptr);
+  return CommandReply::then_start(std::move(slot).value(), [job = std::move(job)](const JobContext&) -> JobOutcome {
+    auto report = run_client_repair(job);
+    if (!report) return std::move(report).take_error();
+    return report->to_json();
+  });
 }
 
 }  // namespace frostmarch

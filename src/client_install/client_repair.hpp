@@ -47,8 +47,9 @@ struct RepairReport {
 // The worker's whole job. Sends "client-repair-progress" events, not the final one.
 Result<RepairReport> run_client_repair(const ClientRepairJob& job);
 
-// The command behind repair_client: checks, descriptor, then a detached worker that ends with
-// "repair-client-done", [true, report] or [false, text]. Answers null once it runs.
-Result<nlohmann::json> start_client_repair(const CommandContext& context, PatchedFiles patched_files);
+// The command behind repair_client: the client slot (shared with the download), checks, descriptor,
+// then the job for the worker service, which ends with "repair-client-done", [true, report] or
+// [false, text].
+Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files);
 
 }  // namespace frostmarch

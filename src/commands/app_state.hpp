@@ -10,8 +10,6 @@ using PauseFlag = std::shared_ptr<std::atomic<bool>>;
 struct AppState {
   // True asks a running client download or repair to stop at its next check. Workers keep their own reference.
   PauseFlag pause_flag = std::make_shared<std::atomic<bool>>(false);
-  // True while a client download or repair command or its worker runs; a second one is refused.
-  std::atomic<bool> client_download_running{false};
 };
 
 }  // namespace frostmarch

@@ -12,23 +12,27 @@
 
 #include "commands/app_state.hpp"
 #include "commands/event_sink.hpp"
+#include "commands/workers.hpp"
 #include "core/result.hpp"
 #include "platform/platform.hpp"
 
 namespace frostmarch {
 
-// Supplied by the shell to every call: the OS layer, the event channel and the managed state.
+// Supplied by the shell to every call: the OS layer, the event channel, the managed state and the
+// owner of the long jobs.
 struct CommandContext {
   Platform& platform;
   std::shared_ptr<EventSink> events;
   std::shared_ptr<AppState> state;
+  Workers& workers;
 };
 
 // The string arguments a command declares, taken out of the call's argument object by key.
 using CommandArgs = std::map<std::string, std::string, std::less<>>;
 
 // What a handler answers: the value that settles the page's promise and, for the one command that
-// ends the launcher (a finished self-update), the status to exit with once the reply is out.
+// ends the launcher (a finished self-update), the status to exit with once the reply is out; or,
+// for a command that goes on in a worker, the job that the dispatcher starts.
 struct CommandReply {
   CommandReply(nlohmann::json value = nullptr) : value(std::move(value)) {}
   static CommandReply then_exit(int status) {
@@ -36,9 +40,21 @@ struct CommandReply {
     reply.exit_status = status;
     return reply;
   }
+  // Answers null; the job then runs in its slot and ends with the command's final event.
+  static CommandReply then_start(JobSlot slot, Job job) {
+    CommandReply reply;
+    reply.job.emplace(StartedJob{std::move(slot), std::move(job)});
+    return reply;
+  }
+
+  struct StartedJob {
+    JobSlot slot;
+    Job job;
+  };
 
   nlohmann::json value;
   std::optional<int> exit_status;
+  std::optional<StartedJob> job;
 };
 
 // Handlers may also answer Result<nlohmann::json>; it converts.
@@ -60,7 +76,7 @@ struct CommandSpec {
   std::string name;
   std::vector<std::string> string_args;  // every declared argument is a JSON string
   CommandHandler handler;
-  // For a command that answers at once and goes on in a worker: the event that ends the work.
+  // For a command whose reply starts a job (CommandReply::then_start): the event that ends the job.
   std::string_view final_event;
   Speed speed;
 };

@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 #include "core/strict_json.hpp"
 
@@ -51,6 +52,12 @@ DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& 
   auto outcome = command->handler(context, *arguments);
   if (!outcome) return {DispatchReply::Kind::Failure, nullptr, outcome.error(), outcome.error_kind()};
   CommandReply reply = std::move(outcome).value();
+  if (reply.job) {
+    assert(!command->final_event.empty());
+    auto started = context.workers.start(std::move(reply.job->slot), command->final_event, context.events,
+                                         std::move(reply.job->job));
+    if (!started) return {DispatchReply::Kind::Failure, nullptr, started.error(), started.error_kind()};
+  }
   return {DispatchReply::Kind::Value, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
-// arguments, runs the handler on the calling thread and turns its outcome into the reply. The shells
-// run calls through a CallPool, so that their UI thread never waits for a handler.
+// arguments, runs the handler on the calling thread, starts the job its reply may hand over, and
+// turns its outcome into the reply. The shells run calls through a CallPool, so that their UI thread
+// never waits for a handler.
 #include <optional>
 #include <string>
 #include <string_view>

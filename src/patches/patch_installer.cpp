@@ -66,8 +66,8 @@ Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
 
 class PatchFetcher {
  public:
-  PatchFetcher(const LauncherConfig& config, EventSink& events, std::size_t file_count)
-      : config_(config), events_(events), file_count_(file_count) {}
+  PatchFetcher(const LauncherConfig& config, EventSink& events, PauseFlag stop, std::size_t file_count)
+      : config_(config), events_(events), stop_(std::move(stop)), file_count_(file_count) {}
 
   // Fetches one file into place, continuing the bytes an earlier run received of the same object.
   Status fetch(std::size_t index, const PlannedPatchFile& file) {
@@ -75,6 +75,7 @@ class PatchFetcher {
     const std::filesystem::path record = resume_record_path(file.destination);
     std::error_code ignored;
     DownloadOptions options;
+    options.pause_flag = stop_;
     options.if_range = resume_validator(temp, record);
     if (!options.if_range) {
       std::filesystem::remove(temp, ignored);
@@ -104,6 +105,7 @@ class PatchFetcher {
  private:
   const LauncherConfig& config_;
   EventSink& events_;
+  PauseFlag stop_;
   std::size_t file_count_;
   std::uint64_t completed_bytes_ = 0;
 };
@@ -111,7 +113,7 @@ class PatchFetcher {
 }  // namespace
 
 Status run_patch_installation(const LauncherConfig& config, const std::filesystem::path& game_folder,
-                              EventSink& events) {
+                              EventSink& events, PauseFlag stop) {
   auto remote = fetch_remote_versions(config);
   if (!remote) return std::move(remote).take_error();
   if (remote->versions.empty()) return make_error("version.json has no versions");
@@ -125,7 +127,7 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
     if (file.state == PatchFileState::Refused) refused.push_back(file.file);
   }
 
-  PatchFetcher fetcher(config, events, selected.size());
+  PatchFetcher fetcher(config, events, std::move(stop), selected.size());
   for (std::size_t index = 0; index < selected.size(); ++index) {
     if (auto status = fetcher.fetch(index, selected[index]); !status) return status;
     manifest.files[selected[index].file->name] = "ok";

@@ -3,14 +3,16 @@
 // first release of version.json, then records the release in manifest.json.
 #include <filesystem>
 
+#include "commands/app_state.hpp"
 #include "commands/event_sink.hpp"
 #include "config/launcher_config.hpp"
 #include "core/result.hpp"
 
 namespace frostmarch {
 
-// Runs on the calling thread, sending "patch-progress" per received chunk; no final event.
+// Runs on the calling thread, sending "patch-progress" per received chunk; no final event. A set
+// `stop` flag ends the run at the transfer's next check, keeping the bytes received for the next run.
 Status run_patch_installation(const LauncherConfig& config, const std::filesystem::path& game_folder,
-                              EventSink& events);
+                              EventSink& events, PauseFlag stop = nullptr);
 
 }  // namespace frostmarch

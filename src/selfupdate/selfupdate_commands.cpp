@@ -16,6 +16,9 @@ std::vector<CommandSpec> selfupdate_commands() {
        }},
       {names::command::kPerformLauncherUpdate, {},
        [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
+         // It runs to its end in this call (the reply says how it went), holding the update's slot.
+         auto slot = context.workers.reserve(JobKind::LauncherUpdate, "The launcher is already being updated.");
+         if (!slot) return std::move(slot).take_error();
          auto exit_status = perform_launcher_update(context.platform, this_build_release_identity().update_public_key);
          if (!exit_status) return std::move(exit_status).take_error();
          return CommandReply::then_exit(*exit_status);

@@ -7,7 +7,10 @@
 
 #include "commands/app_state.hpp"
 #include "client_install/client_download.hpp"
+#include "client_install/client_download_commands.hpp"
+#include "commands/names.hpp"
 #include "game/launch.hpp"
+#include "support/call_command.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
 #include "support/nginx_cdn.hpp"
@@ -21,6 +24,10 @@ namespace {
 
 using namespace frostmarch::testing;
 using nlohmann::json;
+
+std::string_view command_name(DownloadKind kind) {
+  return kind == DownloadKind::Test ? names::command::kDownloadTestClient : names::command::kDownloadFullClient;
+}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -59,8 +66,8 @@ class ClientInstall : public ::testing::Test {
   }
 
   Result<json> start(DownloadKind kind = DownloadKind::Full) {
-    CommandContext context{platform_, events_, state_};
-    return start_client_download(context, kind, prepare_game_client);
+    CommandContext context{platform_, events_, state_, workers_};
+    return call_command(client_download_commands(prepare_game_client, {}), command_name(kind), context);
   }
 
   json wait_done() {
@@ -92,6 +99,7 @@ class ClientInstall : public ::testing::Test {
   FakePlatform platform_;
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
   std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
+  Workers workers_{platform_, state_};  // last: a job still running ends before the rest goes away
 };
 
 TEST_F(ClientInstall, InstallsUnpacksAndPreparesTheClient) {
@@ -204,7 +212,7 @@ TEST_F(ClientInstall, FoldersThatCannotBeFoundOrMadeFailTheCommand) {
   auto blocked = start();
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error(), "Not a directory");
-  EXPECT_FALSE(state_->client_download_running.load());
+  EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy"));  // the download slot was given back
 }
 
 TEST_F(ClientInstall, ConfigWtfFailureAfterUnpackingIsReported) {
@@ -408,18 +416,20 @@ TEST(ClientDownloadConcurrency, ASecondDownloadIsRefusedWhileOneRuns) {
   platform.env["WOW_LAUNCHER_CDN"] = server.base_url() + "/wow-updates";
   auto events = std::make_shared<RecordingEventSink>();
   auto state = std::make_shared<AppState>();
-  CommandContext context{platform, events, state};
+  Workers workers(platform, state);
+  CommandContext context{platform, events, state, workers};
+  const auto commands = client_download_commands(prepare_game_client, {});
 
   server.script({{}, {.stall_after = 10, .stall_for = std::chrono::milliseconds(1500)}});
-  ASSERT_TRUE(start_client_download(context, DownloadKind::Full, prepare_game_client));
-  auto second = start_client_download(context, DownloadKind::Test, prepare_game_client);
+  ASSERT_TRUE(call_command(commands, names::command::kDownloadFullClient, context));
+  auto second = call_command(commands, names::command::kDownloadTestClient, context);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "A client download is already running. Wait for it to finish or pause it first.");
   auto done = events->wait_for("download-full-client-done", std::chrono::seconds(30));
   ASSERT_TRUE(done);
   EXPECT_EQ(done->payload, json::array({true, nullptr}));
   EXPECT_EQ(read_file(dir.path() / "Cache" / "WL" / "client.zip.manifest"), "");  // removed after success
-  EXPECT_FALSE(state->client_download_running.load());
+  EXPECT_TRUE(workers.reserve(JobKind::ClientDownload, "busy"));  // the download slot was given back
 }
 
 }  // namespace

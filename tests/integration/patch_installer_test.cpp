@@ -7,6 +7,7 @@
 #include "patches/patch_commands.hpp"
 #include "patches/patch_installer.hpp"
 #include "patches/patch_status.hpp"
+#include "support/call_command.hpp"
 #include "support/command_reply.hpp"
 #include "support/fake_platform.hpp"
 #include "support/fault_server.hpp"
@@ -248,14 +249,16 @@ TEST(PatchCommand, StartsAWorkerThatEndsWithOneDoneEventAndRefusesASecondRunMean
   platform.exe_path = game / "launcher";
   platform.env["WOW_LAUNCHER_CDN"] = server.base_url() + "/cdn";
   auto events = std::make_shared<testing::RecordingEventSink>();
-  const CommandContext context{platform, events, std::make_shared<AppState>()};
-  const CommandSpec install = patch_commands().at(0);
-  ASSERT_EQ(install.name, "install_patches");
+  auto state = std::make_shared<AppState>();
+  Workers workers(platform, state);
+  const CommandContext context{platform, events, state, workers};
+  ASSERT_EQ(patch_commands().at(0).name, "install_patches");
+  auto install = [&] { return testing::call_command(patch_commands(), "install_patches", context); };
 
-  auto first = install.handler(context, {});
+  auto first = install();
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, nullptr);
-  auto second = install.handler(context, {});
+  auto second = install();
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "The game is already being updated.");
 
@@ -266,7 +269,7 @@ TEST(PatchCommand, StartsAWorkerThatEndsWithOneDoneEventAndRefusesASecondRunMean
   EXPECT_EQ(read_file(game / "Data" / "slow.MPQ"), "0123456789");
 
   // Once the run has ended, the next one is accepted (and, with everything present, fetches nothing).
-  auto third = install.handler(context, {});
+  auto third = install();
   ASSERT_TRUE(third) << third.error();
   auto done_events = [&] { return events->events_named("patch-install-done").size(); };
   for (int i = 0; i < 500 && done_events() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -277,7 +280,9 @@ TEST(PatchCommand, FailsWithoutAWorkerWhenTheGameFolderIsUnknown) {
   testing::FakePlatform platform;
   platform.exe_path = make_error("No such file or directory");
   auto events = std::make_shared<testing::RecordingEventSink>();
-  auto result = patch_commands().at(0).handler({platform, events, std::make_shared<AppState>()}, {});
+  auto state = std::make_shared<AppState>();
+  Workers workers(platform, state);
+  auto result = testing::call_command(patch_commands(), "install_patches", {platform, events, state, workers});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "No such file or directory");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -40,7 +40,10 @@ class CallPoolTest : public ::testing::Test {
   }
 
   testing::FakePlatform platform_;
-  CommandContext context_{platform_, std::make_shared<testing::RecordingEventSink>(), std::make_shared<AppState>()};
+  std::shared_ptr<EventSink> events_ = std::make_shared<testing::RecordingEventSink>();
+  std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+  Workers workers_{platform_, state_};
+  CommandContext context_{platform_, events_, state_, workers_};
   std::atomic<bool> released_{false};
   Dispatcher dispatcher_;
 };

@@ -17,7 +17,9 @@ class DispatcherTest : public ::testing::Test {
  protected:
   testing::FakePlatform platform;
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
-  CommandContext context{platform, std::make_shared<testing::RecordingEventSink>(), state};
+  std::shared_ptr<EventSink> events = std::make_shared<testing::RecordingEventSink>();
+  Workers workers{platform, state};
+  CommandContext context{platform, events, state, workers};
   Dispatcher dispatcher{launcher_commands()};
 
   DispatchReply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   }
   PosixPlatform platform(invocation->overrides);
   auto events = std::make_shared<cli::CliEventSink>();
-  CommandContext context{platform, events, std::make_shared<AppState>()};
+  auto state = std::make_shared<AppState>();
+  Workers workers(platform, state);
+  CommandContext context{platform, events, state, workers};
   Dispatcher dispatcher(launcher_commands());
 
   auto reply = dispatcher.dispatch(invocation->command, invocation->args, context);
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
   events->start_printing();
   const CommandSpec* command = dispatcher.find(invocation->command);
   if (command == nullptr || command->final_event.empty()) platform.exit_process(0);
-  // Workers run detached; the process ends without waiting for them once the final event is out.
   nlohmann::json outcome = events->wait_for(std::string(command->final_event));
+  workers.stop();  // the job has sent its final event and is ending
   platform.exit_process(outcome.is_array() && !outcome.empty() && outcome[0] == true ? 0 : 1);
 }

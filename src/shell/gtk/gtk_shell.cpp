@@ -65,6 +65,7 @@ struct GtkShell::Impl {
 
   std::unique_ptr<GtkPlatform> platform;
   std::shared_ptr<UiEventQueue> events;
+  std::optional<Workers> workers;  // after what its jobs use: they end before it goes away
   std::optional<CommandContext> context;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -128,12 +129,16 @@ Status GtkShell::run(const AppDescription& description) {
       run_script(impl->view, "window.__frostmarch_native && window.__frostmarch_native.deliver(" + records + ");");
     }
   });
-  impl_->context.emplace(CommandContext{*impl_->platform, impl_->events, impl_->state});
+  impl_->workers.emplace(*impl_->platform, impl_->state);
+  impl_->context.emplace(CommandContext{*impl_->platform, impl_->events, impl_->state, *impl_->workers});
   impl_->calls = std::make_unique<CallPool>(*impl_->dispatcher, *impl_->context);
 
   if (auto opened = impl_->open_main_window(description.windows.front(), description); !opened) return opened;
   if (impl_->startup_hook) (void)impl_->startup_hook(*this);
   gtk_main();
+  // The window is gone: the calls under way end, the jobs are asked to stop, and both are waited for.
+  impl_->calls.reset();
+  impl_->workers->stop();
   return {};
 }
 

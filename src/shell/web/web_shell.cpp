@@ -51,7 +51,8 @@ struct WebShell::Impl {
       : dispatcher(std::move(dispatcher)),
         hub(std::make_shared<EventHub>(kMaxEventStreams)),
         platform(platform),
-        context{this->platform, hub, std::move(state)},
+        workers(platform, state),
+        context{this->platform, hub, std::move(state), workers},
         page(files),
         token(make_bridge_token()) {}
 
@@ -64,6 +65,7 @@ struct WebShell::Impl {
   Dispatcher dispatcher;
   std::shared_ptr<EventHub> hub;
   Platform& platform;
+  Workers workers;
   CommandContext context;
   AssetTable page;
   std::string token;
@@ -178,7 +180,10 @@ Result<std::string> WebShell::bind(int port) {
 
 Result<int> WebShell::run() {
   if (!impl_->guard) return make_error("the web shell is not bound to a port");
-  if (!impl_->server.listen_after_bind()) return make_error("the web shell stopped serving");
+  const bool served = impl_->server.listen_after_bind();
+  // No more calls come in: the jobs are asked to stop and waited for.
+  impl_->workers.stop();
+  if (!served) return make_error("the web shell stopped serving");
   return impl_->exit_status.load();
 }
 
