@@ -1,6 +1,7 @@
-// Start-up, run last: with the loading overlay showing, the update check, the info report, the
-// news and the developer flag are asked for at once; then either the launcher-update dialog or
-// the main content appears.
+// Start-up, run last: the main content is there at once, with the loading box over it, and the
+// update check, the info report, the news and the developer flag are asked for at once. A CDN that
+// is slow to answer holds up none of the page: the settings work meanwhile. Once the answers are
+// in, the loading box goes, and a newer launcher takes the main content's place with its dialog.
 
 /* global COMMANDS, $, invoke, checkLauncherUpdate, refreshInfo, loadNews, showUpdateModal */
 /* exported showMainContent */
@@ -12,11 +13,16 @@ function hideLoading() {
   overlay.setAttribute('aria-hidden', 'true');
 }
 
+function setMainContentShown(shown) {
+  document.querySelectorAll('.main-content').forEach((el) => el.classList.toggle('visible', shown));
+}
+
 function showMainContent() {
-  document.querySelectorAll('.main-content').forEach((el) => el.classList.add('visible'));
+  setMainContentShown(true);
 }
 
 async function startLauncher() {
+  showMainContent();
   let updateResult = null;
   let isDev = false;
   try {
@@ -35,9 +41,8 @@ async function startLauncher() {
 
   hideLoading();
   if (updateResult && updateResult.available && updateResult.remote_version) {
+    setMainContentShown(false);
     showUpdateModal(String(updateResult.remote_version), isDev);
-  } else {
-    showMainContent();
   }
 }
 

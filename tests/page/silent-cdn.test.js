@@ -1,0 +1,72 @@
+'use strict';
+// Start-up through the web shell against a CDN that takes connections and never answers, as a
+// hung server does: the page does not wait for it, and the settings work while the start-up calls
+// are still waiting for their answers.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const net = require('node:net');
+const path = require('node:path');
+const { launchBrowser, newPage } = require('./support/browser');
+const { makeGameFolder, startLauncher } = require('./support/real-launcher');
+const { textOf, waitForClass } = require('./support/wait');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+// Accepts every connection and says nothing (nginx cannot be made to do this).
+async function startSilentCdn() {
+  const sockets = new Set();
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    baseUrl: `https://127.0.0.1:${server.address().port}/wow-updates`,
+    connections: () => sockets.size,
+    stop: () => {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// Far below the launcher's CDN time-outs (30 s for a document), so every step below happens while
+// the start-up calls are still waiting.
+const SOON = 5000;
+
+test('a CDN that never answers holds up neither the main content nor the settings', async () => {
+  const cdn = await startSilentCdn();
+  const original = 'SET gxResolution "1024x768"\r\nSET gxRefresh "60"\r\nSET gxWindow "1"\r\nSET gxMaximize "0"\r\n';
+  // An installed game, so that the info report asks the CDN for the patch list.
+  const gameDir = makeGameFolder(cdn, { 'Wow.exe': 'MZ', 'WTF/Config.wtf': original });
+  const shell = await startLauncher(gameDir, null);
+  const page = await newPage(browser);
+  try {
+    await page.goto(shell.url);
+    await waitForClass(page, '.main-layout', 'visible', true, SOON);
+    await page.click('#btn-settings', { timeout: SOON });
+    await waitForClass(page, '#settings-modal-overlay', 'visible', true, SOON);
+    await waitForClass(page, '#settings-game-form', 'hidden', false, SOON);
+    await page.selectOption('#settings-resolution', '1920x1080', { timeout: SOON });
+    await page.click('#settings-apply-btn', { timeout: SOON });
+    await waitForClass(page, '#settings-saved-msg', 'hidden', false, SOON);
+    assert.equal(await textOf(page, '#settings-saved-msg'), 'Game settings saved.');
+    assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'),
+      original.replace('1024x768', '1920x1080'));
+
+    // The start-up calls are still at the CDN, unanswered: no info report, still loading.
+    assert.ok(cdn.connections() > 0);
+    assert.equal(await textOf(page, '#launcher-version'), '');
+    assert.equal(await page.$eval('#info-grid', (el) => el.children.length), 0);
+    assert.equal(await page.getAttribute('#loading-overlay', 'aria-hidden'), 'false');
+  } finally {
+    await page.context().close();
+    await cdn.stop();
+    await shell.stop();
+    fs.rmSync(gameDir, { recursive: true, force: true });
+  }
+});
