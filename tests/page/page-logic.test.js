@@ -109,6 +109,44 @@ describe('info refresh', () => {
     await page.context().close();
   });
 
+  test('until the first report answers, Download and Launch wait and say why; the answer decides', async () => {
+    const checking = 'Checking the game folder…';
+    const cases = [
+      { answer: info({ wow_installed: false }), download: true, launch: false, rows: ['Game folder', '/games/Frostmarch', 'WoW installed', 'No'], line: '' },
+      { answer: info({ wow_installed: true, client_version: '7' }), download: false, launch: true, rows: ['Game folder', '/games/Frostmarch', 'WoW installed', 'Yes'], line: '3.3.5-7' },
+      { answer: { error: 'Could not determine the game folder' }, download: true, launch: true, rows: ['Error', 'Could not determine the game folder'], line: '' },
+    ];
+    for (const c of cases) {
+      let answer;
+      const held = new Promise((resolve) => { answer = resolve; });
+      const page = await newPage(browser);
+      await openMockLauncher(page, {
+        get_app_info: () => held,
+        get_config_wtf_status: { config_found: false, game_root: '/games/Frostmarch', executable: '/games/Frostmarch/launcher' },
+      });
+      await page.waitForFunction(() => !!window.frostmarch);
+      const rows = () => page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent));
+      assert.deepEqual(await rows(), ['WoW installed', checking]);
+      assert.equal(await page.isEnabled('#btn-download-client'), false);
+      assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
+      assert.equal(await textOf(page, '#client-version-line'), checking);
+      assert.equal(await page.isVisible('#client-version-line'), true);
+      // The rest of the page is there meanwhile.
+      await page.click('#btn-settings');
+      await waitForClass(page, '#settings-modal-overlay', 'visible');
+
+      answer(c.answer);
+      await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
+      const label = JSON.stringify(c.answer).slice(0, 60);
+      assert.deepEqual(await rows(), c.rows, label);
+      assert.equal(await page.isEnabled('#btn-download-client'), c.download, label);
+      assert.equal(await page.isEnabled('#btn-launch-or-update'), c.launch, label);
+      assert.equal(await textOf(page, '#client-version-line'), c.line, label);
+      assert.equal(await page.isVisible('#client-version-line'), c.line !== '', label);
+      await page.context().close();
+    }
+  });
+
   test('corner buttons open the reported addresses, falling back to the built-in ones', async () => {
     const page = await launcher({ get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }) });
     await page.click('#btn-website');

@@ -58,10 +58,14 @@ test('a CDN that never answers holds up neither the main content nor the setting
     assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'),
       original.replace('1024x768', '1920x1080'));
 
-    // The start-up calls are still at the CDN, unanswered: no info report, still loading.
+    // The start-up calls are still at the CDN, unanswered: no info report, still loading, and the
+    // buttons that need the report wait for it.
     assert.ok(cdn.connections() > 0);
     assert.equal(await textOf(page, '#launcher-version'), '');
-    assert.equal(await page.$eval('#info-grid', (el) => el.children.length), 0);
+    assert.deepEqual(await page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent)),
+      ['WoW installed', 'Checking the game folder…']);
+    assert.equal(await page.isEnabled('#btn-download-client'), false);
+    assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
     assert.equal(await page.getAttribute('#loading-overlay', 'aria-hidden'), 'false');
   } finally {
     await page.context().close();

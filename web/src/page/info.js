@@ -8,6 +8,12 @@ const BASE_CLIENT_VERSION = '3.3.5';
 
 const _infoListeners = [];
 
+// Until the first report answers, the page cannot tell whether the client is there: the buttons
+// that act on it wait, and say why beside them.
+const CHECKING_GAME_FOLDER_TEXT = 'Checking the game folder…';
+const WAITING_FOR_REPORT = ['btn-download-client', 'btn-launch-or-update'];
+let _firstReportPending = true;
+
 // listener(info) runs after every successful refresh.
 function onInfo(listener) {
   _infoListeners.push(listener);
@@ -57,15 +63,34 @@ function renderInfo(info) {
   }
 }
 
+function showCheckingGameFolder(checking) {
+  WAITING_FOR_REPORT.forEach((id) => { $(id).disabled = checking; });
+  const versionLine = $('client-version-line');
+  versionLine.textContent = checking ? CHECKING_GAME_FOLDER_TEXT : '';
+  versionLine.classList.toggle('hidden', !checking);
+  fillInfoGrid(checking ? [['WoW installed', CHECKING_GAME_FOLDER_TEXT]] : []);
+}
+
+// Back to the markup state, which the first report (or its failure) then changes.
+function endFirstCheck() {
+  if (!_firstReportPending) return;
+  _firstReportPending = false;
+  showCheckingGameFolder(false);
+}
+
 async function refreshInfo() {
   let info;
   try {
     info = await invoke(COMMANDS.getAppInfo);
   } catch (err) {
+    endFirstCheck();
     fillInfoGrid([['Error', errorText(err)]]);
     return;
   }
+  endFirstCheck();
   info = info || {};
   renderInfo(info);
   _infoListeners.forEach((listener) => listener(info));
 }
+
+showCheckingGameFolder(true);
