@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stop_scope.hpp"
+
 namespace frostmarch {
 
 CallPool::CallPool(const Dispatcher& dispatcher, CommandContext context, std::size_t threads)
@@ -39,6 +41,8 @@ void CallPool::submit(std::string call_text, ReplyHandler on_reply) {
 }
 
 void CallPool::work(std::stop_token stop) {
+  // A call waiting for a silent server when the pool goes away gives up at once.
+  const StopScope scope([&stop] { return stop.stop_requested(); });
   while (true) {
     Call call;
     {

@@ -27,7 +27,8 @@ class CallPool {
   static constexpr std::size_t kDefaultThreads = 6;
 
   CallPool(const Dispatcher& dispatcher, CommandContext context, std::size_t threads = kDefaultThreads);
-  // Takes no more calls, drops those not yet started and joins the workers once their calls end.
+  // Takes no more calls, drops those not yet started, asks those under way to stop (a transfer
+  // gives up within a tenth of a second) and joins the workers.
   ~CallPool();
   CallPool(const CallPool&) = delete;
   CallPool& operator=(const CallPool&) = delete;

@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/stop_scope.hpp"
+
 namespace frostmarch {
 namespace {
 
@@ -33,7 +35,11 @@ Status Workers::start(JobSlot slot, std::string_view final_event, std::shared_pt
   if (thread.joinable()) thread.join();
   try {
     thread = std::jthread([this, slot = std::move(slot), final_event, events = std::move(events), job = std::move(job)]() mutable {
-      const JobOutcome outcome = job(JobContext{platform_, *events, stopping_});
+      const JobOutcome outcome = [&] {
+        // Waits deep in the job (a transfer on a silent server) end as soon as the launcher stops.
+        const StopScope scope([stopping = stopping_.get()] { return stopping->load(); });
+        return job(JobContext{platform_, *events, stopping_});
+      }();
       // Given back before the final event, so that its listener may start the next job at once.
       { JobSlot done = std::move(slot); }
       (void)emit_event(*events, final_event,

@@ -1,6 +1,8 @@
 // libcurl behind the launcher's HTTP seam. One easy handle runs inside its own multi handle so
 // that the body can be pulled read by read: the write callback fills the caller's buffer and
 // pauses the transfer when it is full, so curl never buffers more than one network chunk for us.
+// While it waits for the server it looks for a stop request of its thread several times a second,
+// so a server that never answers holds a stopping launcher for no longer than that.
 #include "net/http_client.hpp"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include "core/stop_scope.hpp"
 #include "net/transfer_error.hpp"
 
 namespace frostmarch {
@@ -18,7 +21,8 @@ namespace {
 
 constexpr long kDocumentTimeoutSeconds = 30;
 constexpr long kDownloadStallSeconds = 60;
-constexpr int kPollMilliseconds = 1000;
+// The longest wait for network activity before the stop request is looked at again.
+constexpr int kPollMilliseconds = 100;
 
 void init_curl_once() {
   static std::once_flag once;
@@ -31,6 +35,12 @@ Error failure_for_url(std::string_view what, std::string_view url) {
   text += url;
   text += ')';
   return transfer_error(std::move(text));
+}
+
+// The thread was asked to stop while the transfer waited: the work it was part of ends like a
+// pause, keeping what it has.
+Error stopped_for_url(std::string_view url) {
+  return make_error("stopped before the server answered for url (" + std::string(url) + ")", ErrorKind::Paused);
 }
 
 // The peer's certificate (or its chain, name or pinned key) was not accepted.
@@ -78,6 +88,7 @@ struct HttpResponse::Transfer {
   bool head_complete = false;
   bool location_seen = false;
   bool finished = false;
+  bool stopped = false;  // given up on a stop request of the thread
   CURLcode outcome = CURLE_OK;
 
   ~Transfer() {
@@ -153,7 +164,7 @@ struct HttpResponse::Transfer {
     }
   }
 
-  // Runs curl until `ready` holds or the transfer ends.
+  // Runs curl until `ready` holds, the transfer ends or the thread is asked to stop.
   template <class Ready>
   void pump(Ready ready) {
     for (;;) {
@@ -164,6 +175,12 @@ struct HttpResponse::Transfer {
       }
       collect_outcome();
       if (ready() || finished) return;
+      if (this_thread_stop_requested()) {
+        finished = true;
+        stopped = true;
+        outcome = CURLE_ABORTED_BY_CALLBACK;
+        return;
+      }
       curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
   }
@@ -221,6 +238,7 @@ Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
   t.target = nullptr;
   t.target_capacity = 0;
   if (n > 0) return n;
+  if (t.stopped) return stopped_for_url(t.url);
   if (t.finished && t.outcome != CURLE_OK) {
     return failure_for_url("request or response body error", t.url);
   }
@@ -289,6 +307,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
 
   t.pump([&] { return t.head_complete; });
   if (!t.head_complete) {
+    if (t.stopped) return stopped_for_url(url);
     if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url);
     Error failure = failure_for_url("error sending request", url);
     if (is_certificate_refusal(t.outcome)) failure.kind = ErrorKind::Untrusted;

@@ -2,6 +2,9 @@
 // Blocking HTTP(S) GET on libcurl with the launcher's failure texts. The body is streamed: a
 // response hands out at most the caller's buffer per read and never holds the whole body.
 //
+// A thread asked to stop (core/stop_scope.hpp) gets an ErrorKind::Paused failure from a request or
+// read that waits for the server, within a tenth of a second.
+//
 // TLS peers are always verified against the system's CA store, or against SSL_CERT_FILE when that
 // variable is set. Proxies come from the usual environment variables (https_proxy, no_proxy, ...).
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "net/ranged_fetch.hpp"
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
+#include "core/stop_scope.hpp"
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
 #include "net/transfer_error.hpp"
@@ -37,7 +37,7 @@ auto with_attempts(Attempt attempt) -> decltype(attempt()) {
   for (int n = 1;; ++n) {
     auto outcome = attempt();
     if (outcome || n == kAttempts || outcome.error_kind() != ErrorKind::Transient) return outcome;
-    std::this_thread::sleep_for(kWaitBeforeRepeat);
+    if (!sleep_unless_stopped(kWaitBeforeRepeat)) return outcome;
   }
 }
 
@@ -79,7 +79,9 @@ Status fetch_object_span(const std::string& url, const ObjectSpan& span, const S
   const HttpClient client(HttpTimeouts::Download);
   std::vector<char> buffer(kReadBufferBytes);
   std::uint64_t next = span.begin;
-  return with_attempts([&]() -> Status {
+  // A pause ends a read that waits for a silent server at once, not after the stall time-out.
+  const StopScope pause_scope([&span] { return is_paused(span); });
+  Status fetched = with_attempts([&]() -> Status {
     if (next == span.end) return {};
     if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
     HttpRange range;
@@ -105,6 +107,8 @@ Status fetch_object_span(const std::string& url, const ObjectSpan& span, const S
     if (next != span.end) return transfer_error("request or response body error for url (" + url + ")");
     return {};
   });
+  if (!fetched && is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+  return fetched;
 }
 
 }  // namespace frostmarch

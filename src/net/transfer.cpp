@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/stop_scope.hpp"
 #include "platform/binary_file.hpp"
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
@@ -80,6 +80,8 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
     if (error) return make_error(error.message());
   }
   std::uint64_t on_disk = file_size_or_zero(dest);
+  // A pause ends a read that waits for a silent server at once, not after the stall time-out.
+  const StopScope pause_scope([&options] { return is_paused(options); });
   const HttpClient client(HttpTimeouts::Download);
   std::vector<char> buffer(kReadBufferBytes);
 
@@ -138,8 +140,9 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         if (options.observer) options.observer(on_disk + written, total);
       }
     }
+    if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
     if (attempt == kAttempts || failure.kind != ErrorKind::Transient) return failure;
-    std::this_thread::sleep_for(kWaitBeforeRepeat);
+    if (!sleep_unless_stopped(kWaitBeforeRepeat)) return failure;
   }
 }
 

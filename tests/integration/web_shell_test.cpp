@@ -18,6 +18,7 @@
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "support/fake_platform.hpp"
+#include "support/silent_listener.hpp"
 
 namespace frostmarch {
 namespace {
@@ -346,6 +347,26 @@ TEST_F(WebShellTest, ACommandThatEndsTheLauncherIsAnsweredBeforeTheShellStops) {
   ASSERT_TRUE(served_.ok()) << served_.error();
   EXPECT_EQ(*served_, 3);
   EXPECT_FALSE(httplib::Client("127.0.0.1", port_).Get("/"));  // the port is free for the next launcher
+}
+
+TEST_F(WebShellTest, StoppingEndsTheCallsThatWaitForACdnThatNeverAnswers) {
+  testing::SilentListener cdn;
+  platform_.env["WOW_LAUNCHER_CDN"] = cdn.base_url() + "/wow-updates";
+  std::thread start_up([this] {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(60);
+    (void)client.Post("/__bridge/invoke", {{"X-Bridge-Token", shell_->token()}}, json{{"cmd", "get_news"}}.dump(),
+                      "application/json");
+  });
+  for (int i = 0; i < 2000 && cdn.connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(cdn.connections(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto asked = std::chrono::steady_clock::now();
+  shell_->stop();
+  server_.join();  // the server's threads, the waiting call's among them, have ended
+  // Far below the 30 s a document request may take.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+  start_up.join();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "commands/bridge_call.hpp"
 #include "commands/navigation_policy.hpp"
+#include "core/stop_scope.hpp"
 #include "shell/web/event_hub.hpp"
 #include "shell/web/request_guard.hpp"
 #include "shell/web/bridge_markup.hpp"
@@ -71,6 +72,8 @@ struct WebShell::Impl {
   std::string token;
   std::optional<RequestGuard> guard;
   std::atomic<int> exit_status{0};
+  // Set when serving ends: calls still waiting for a server give up, so the threads end promptly.
+  std::atomic<bool> stopping{false};
   httplib::Server server;
 };
 
@@ -119,11 +122,15 @@ void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
   if (!guard->token_matches(req.get_header_value("X-Bridge-Token"))) return refuse(res);
   // Each call runs on its own server thread, so calls run side by side as they do in the window.
-  const BridgeReply reply = run_bridge_call(dispatcher, context, req.body);
+  const BridgeReply reply = [&] {
+    const StopScope scope([this] { return stopping.load(); });
+    return run_bridge_call(dispatcher, context, req.body);
+  }();
   if (reply.exit_status) {
     // The command has done its work and asks the launcher to end: answer it, then stop serving.
     // Stopping closes the listening socket now; this reply is still written on its connection.
     exit_status = *reply.exit_status;
+    stopping = true;
     hub->close();
     server.stop();
   }
@@ -188,6 +195,7 @@ Result<int> WebShell::run() {
 }
 
 void WebShell::stop() {
+  impl_->stopping = true;
   impl_->hub->close();
   impl_->server.stop();
 }

@@ -28,7 +28,7 @@ class WebShell {
   // Serves until stop() is called or a command ends the launcher; the status to exit with.
   // Call after bind().
   Result<int> run();
-  // Ends run() and every open event stream; callable from any thread.
+  // Ends run(), every open event stream and the calls waiting for a server; callable from any thread.
   void stop();
 
   // The event channel commands and workers send through.
