@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <functional>
 #include <string>
 #include <vector>
@@ -236,6 +237,12 @@ TEST_F(CdnCheckTest, AWellPublishedCdnHolds) {
                           "ok    patches/3/Data/patch-3.MPQ", "ok    launcher/1.0.1/wow-frostmarch-launcher.sig",
                           "ok    news/news.json"})
     EXPECT_THAT(outcome.out, HasSubstr(row));
+
+  // A news body players would not see whole is worth a warning, not a failure.
+  cdn.put("news/news.json", R"([{"title": "Hi", "body": "<a href=x onclick=go()>x</a>"}])");
+  const CliRun warned = check(cdn);
+  EXPECT_EQ(warned.exit_code, 0) << warned.out;
+  EXPECT_THAT(warned.out, HasSubstr("item 1: the page strips the onclick attribute of <a>"));
 }
 
 TEST_F(CdnCheckTest, EachFaultPlayersWouldMeetIsReported) {
@@ -412,6 +419,95 @@ TEST_F(OperatorToolTest, AnUnreadablePatchListIsNotReplaced) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_THAT(outcome.err, HasSubstr("duplicate field `versions`"));
   EXPECT_EQ(read_file(cdn() / "version.json"), damaged);
+}
+
+class NewsToolTest : public OperatorToolTest {
+ protected:
+  CliRun add(const std::string& title, const std::string& body, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"news", "add", "--out", root(), "--title", title, "--body", body};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+  nlohmann::json published() { return nlohmann::json::parse(read_file(cdn() / "news/news.json")); }
+};
+
+TEST_F(NewsToolTest, ItemsAreAddedNewestFirstListedAndWithdrawn) {
+  ASSERT_EQ(add("Server opens", "<p>Welcome!</p>", {"--date", "2026-12-01"}).exit_code, 0);
+  const CliRun second = add("Winter event", "<h3 class=\"news-subheading\">Snow</h3><p><b>Now</b> <a "
+                                            "href=\"https://example.org/\">read</a></p>",
+                            {"--date", "2026-12-24T18:00:00Z"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+
+  const auto list = published();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["title"], "Winter event");
+  EXPECT_EQ(list[0]["date"], "2026-12-24T18:00:00Z");
+  EXPECT_EQ(list[1]["body"], "<p>Welcome!</p>");
+
+  const CliRun listed = run({"news", "list", "--out", root()});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_THAT(listed.out, HasSubstr("1  2026-12-24T18:00:00Z  Winter event\n2  2026-12-01  Server opens\n"));
+
+  const CliRun withdrawn = run({"news", "withdraw", "1", "--out", root()});
+  ASSERT_EQ(withdrawn.exit_code, 0) << withdrawn.err;
+  ASSERT_EQ(published().size(), 1u);
+  EXPECT_EQ(published()[0]["title"], "Server opens");
+  for (const std::string bad : {"0", "2", "1x", ""})
+    EXPECT_EQ(run({"news", "withdraw", bad, "--out", root()}).exit_code, 1) << bad;
+  EXPECT_EQ(published().size(), 1u);
+}
+
+TEST_F(NewsToolTest, BodiesThePageWouldStripAreRefusedUnlessForced) {
+  struct Case {
+    std::string body;
+    std::string named;  // "" when the page keeps the body whole
+  };
+  const std::vector<Case> cases{
+      {"<p>Plain <b>bold</b> <a href=\"https://realm.example/\" class=x>link</a></p><!-- <script> -->", ""},
+      {"<p>a < b and 3 > 2</p>", ""},
+      {"<p>x</p><SCRIPT>alert(1)</SCRIPT>", "the page strips the <script> element"},
+      {"<img src=x onerror=alert(1)>", "onerror attribute of <img>"},
+      {"<p style=\"position:fixed\">cover</p>", "style attribute of <p>"},
+      {"<a href=\" Java\tScript:alert(1)\">x</a>", "script address in href of <a>"},
+      {"<form action=/x><input name=p></form>", "<form> element"},
+      {"<iframe src=\"https://elsewhere.example/\"></iframe>", "<iframe> element"},
+      {"<style>body{display:none}</style>", "<style> element"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(cdn() / "news/news.json");
+    const CliRun outcome = add("Item", c.body);
+    if (c.named.empty()) {
+      EXPECT_EQ(outcome.exit_code, 0) << c.body << "\n" << outcome.err;
+      continue;
+    }
+    EXPECT_EQ(outcome.exit_code, 1) << c.body;
+    EXPECT_THAT(outcome.err, HasSubstr(c.named)) << c.body;
+    EXPECT_FALSE(fs::exists(cdn() / "news/news.json")) << c.body;
+    const CliRun forced = add("Item", c.body, {"--force"});
+    EXPECT_EQ(forced.exit_code, 0) << c.body;
+    EXPECT_THAT(forced.err, HasSubstr("warning: the page strips the")) << c.body;
+    EXPECT_THAT(run({"news", "list", "--out", root()}).err, HasSubstr(c.named)) << c.body;
+  }
+}
+
+TEST_F(NewsToolTest, RefusesWhatPlayersCouldNotReadAndWarnsOfShadowingTexts) {
+  EXPECT_THAT(add(" ", "<p>x</p>").err, HasSubstr("the title is blank"));
+  EXPECT_THAT(add("Item", "<p>x</p>", {"--date", "24.12.2026"}).err, HasSubstr("is not a date"));
+  EXPECT_THAT(add("Item", "<p>x</p>", {"--date", "2026-02-30"}).err, HasSubstr("is not a date"));
+  EXPECT_FALSE(fs::exists(cdn() / "news/news.json"));
+
+  write_file(cdn() / "news/news.json", "{\"title\": \"hand-written\"}");
+  const CliRun onto_object = add("Item", "<p>x</p>");
+  EXPECT_EQ(onto_object.exit_code, 1);
+  EXPECT_THAT(onto_object.err, HasSubstr("not a JSON array of news items"));
+  EXPECT_EQ(read_file(cdn() / "news/news.json"), "{\"title\": \"hand-written\"}");
+
+  fs::remove(cdn() / "news/news.json");
+  write_file(cdn() / "news/latest.md", "Old text");
+  const CliRun shadowed = add("Item", "<p>x</p>");
+  EXPECT_EQ(shadowed.exit_code, 0);
+  EXPECT_THAT(shadowed.err, HasSubstr("news/latest.md exists: launchers show it instead of news/news.json"));
 }
 
 }  // namespace

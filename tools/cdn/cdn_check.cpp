@@ -12,6 +12,7 @@
 #include "core/utf8.hpp"
 #include "net/http_client.hpp"
 #include "net/transfer.hpp"
+#include "news_body_check.hpp"
 #include "patches/remote_version.hpp"
 #include "selfupdate/release_check.hpp"
 #include "selfupdate/release_statement.hpp"
@@ -294,6 +295,8 @@ class CdnChecker {
       } else {
         add(Verdict::Holds, key, "readable");
         check_document_headers(key, *fetched, std::string_view(key).ends_with(".json") ? "json" : "text/");
+        if (std::string_view(key).ends_with(".json"))
+          for (const auto& line : markup_the_page_strips_from_items(fetched->body)) add(Verdict::Warning, key, line);
       }
       return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cdn_check.hpp"
+#include "core/files.hpp"
 #include "command_line.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
@@ -39,6 +40,16 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       and then launcher/latest.json. The program must be a build of VERSION whose update key is
       the public key of FILE. A version that is published already, or not newer than the one
       latest.json announces, is refused; --force publishes it anyway, with a warning.
+
+  news add --out ROOT --title TITLE [--date DATE] [--body HTML | --body-file FILE] [--force]
+      Puts a news item first in news/news.json (DATE such as 2026-12-24, default today). The body
+      is HTML: paragraphs, <b>, links and <h3 class="news-subheading">. A body with markup the
+      launcher's page would strip (scripts, event attributes, styles, forms, frames, embedded
+      objects) is refused, with each piece named; --force adds it anyway.
+  news list --out ROOT
+      Lists the published items with their numbers, and what the page would not show as written.
+  news withdraw NUMBER --out ROOT
+      Removes the item with that number from news/news.json.
 
   check URL [--public-key KEY] [--client-key client/client.json] [--full]
       Checks a live CDN at its base URL as players' launchers meet it: HTTPS and a trusted
@@ -91,6 +102,21 @@ const std::vector<Subcommand>& subcommands() {
          return publish_launcher(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"),
                                  *line.option("private-key"), line.flag("force"));
        }},
+      {"news add", {0, {"out", "title", "date", "body", "body-file"}, {"out", "title"}, {"force"}},
+       [](const CommandLine& line) -> Result<Report> {
+         NewsItem item{*line.option("title"), line.option("date"), line.option("body").value_or("")};
+         if (const auto body_file = line.option("body-file")) {
+           if (line.option("body")) return make_error("give the body with --body or --body-file, not both");
+           auto body = read_whole_file(*body_file);
+           if (!body) return make_error(*body_file + ": " + body.error());
+           item.body = std::move(*body);
+         }
+         return add_news(CdnFolder(*line.option("out")), item, line.flag("force"));
+       }},
+      {"news list", {0, {"out"}, {"out"}, {}},
+       [](const CommandLine& line) { return list_news(CdnFolder(*line.option("out"))); }},
+      {"news withdraw", {1, {"out"}, {"out"}, {}},
+       [](const CommandLine& line) { return withdraw_news(CdnFolder(*line.option("out")), line.positional[0]); }},
       {"check", {1, {"public-key", "client-key"}, {}, {"full"}},
        [](const CommandLine& line) -> Result<Report> {
          CdnCheckOptions options{line.positional[0], line.option("client-key").value_or("client/client.json"),
@@ -107,6 +133,15 @@ const std::vector<Subcommand>& subcommands() {
   return table;
 }
 
+// A subcommand's name is one word or two ("news add"), matched against the first arguments.
+std::size_t name_words(std::string_view name) { return 1 + static_cast<std::size_t>(std::count(name.begin(), name.end(), ' ')); }
+
+std::string join_words(const std::vector<std::string>& args, std::size_t count) {
+  std::string joined;
+  for (std::size_t i = 0; i < count; ++i) joined += (i ? " " : "") + args[i];
+  return joined;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,8 +152,9 @@ int main(int argc, char** argv) {
     return args.empty() ? 2 : 0;
   }
   for (const auto& command : subcommands()) {
-    if (args[0] != command.name) continue;
-    auto line = parse_command_line({args.begin() + 1, args.end()}, command.rules);
+    const std::size_t words = name_words(command.name);
+    if (args.size() < words || join_words(args, words) != command.name) continue;
+    auto line = parse_command_line({args.begin() + static_cast<std::ptrdiff_t>(words), args.end()}, command.rules);
     if (!line) {
       std::cerr << "frostmarch-cdn " << command.name << ": " << line.error() << "\n(see frostmarch-cdn --help)\n";
       return 2;

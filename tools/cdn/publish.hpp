@@ -43,4 +43,23 @@ Result<Report> publish_launcher(const CdnFolder& cdn, const std::filesystem::pat
                                 std::string_view version, const std::filesystem::path& private_key_file,
                                 bool force);
 
+// A news item as the page shows it: the title and date as text, the body as HTML.
+struct NewsItem {
+  std::string title;
+  std::optional<std::string> date;  // today (UTC) when not given
+  std::string body;
+};
+
+// Puts the item first in "news/news.json". A body holding markup the page would strip is refused
+// unless `force`, which adds it with a warning per stripped piece. A list that is not a JSON array
+// of items is never rewritten.
+Result<Report> add_news(const CdnFolder& cdn, const NewsItem& item, bool force);
+
+// The published items, numbered as in the file, with a warning for each body or date the page
+// would not show as written.
+Result<Report> list_news(const CdnFolder& cdn);
+
+// Removes the item with the number `list_news` shows.
+Result<Report> withdraw_news(const CdnFolder& cdn, std::string_view number);
+
 }  // namespace frostmarch::operator_tool

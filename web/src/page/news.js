@@ -124,6 +124,7 @@ async function loadNews() {
 // News authors write paragraphs, bold text, links and headings. Controls and embedded content
 // could submit or cover the page, and style attributes could stretch a link over the whole window,
 // so those go along with everything that runs script.
+// tools/cdn/news_body_check.hpp keeps the same list for the operator tool.
 const NEWS_BODY_FORBIDDEN_TAGS = ['form', 'input', 'button', 'textarea', 'select', 'iframe', 'object', 'embed', 'style'];
 
 function sanitizeNewsBody(html) {
