@@ -31,8 +31,9 @@ void send_progress(EventSink& events, std::size_t current, std::size_t total) {
 }
 
 // Why unpacking stopped: the archive's bytes are bad (fetching it again helps), the archive needs
-// something this reader lacks (fetching it again does not), or the disk refused a write.
-enum class Fault { DamagedArchive, UnsupportedArchive, Disk };
+// something this reader lacks (fetching it again does not), the disk refused a write, or the
+// launcher is closing.
+enum class Fault { DamagedArchive, UnsupportedArchive, Disk, Stopped };
 
 struct UnpackFailure {
   Fault fault;
@@ -60,6 +61,9 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
     case Fault::Disk:
       return make_error(text + ". No file was left half-written. Free some disk space if the disk is full, then start "
                                "the download again to finish the installation.");
+    case Fault::Stopped:
+      return make_error("Unpacking stopped as the launcher closed; start the download again to finish the installation.",
+                        ErrorKind::Paused);
   }
   return make_error(text);
 }
@@ -79,6 +83,20 @@ std::vector<std::size_t> unpack_order(const zip::Archive& archive) {
   });
   return order;
 }
+
+Fault fault_of_entry_file(EntryFileFailure::Cause cause) {
+  switch (cause) {
+    case EntryFileFailure::Cause::DamagedArchive:
+      return Fault::DamagedArchive;
+    case EntryFileFailure::Cause::Disk:
+      return Fault::Disk;
+    case EntryFileFailure::Cause::Stopped:
+      return Fault::Stopped;
+  }
+  return Fault::Disk;
+}
+
+bool is_set(const PauseFlag& flag) { return flag && flag->load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -100,7 +118,7 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
   return make_error("Client zip SHA256 mismatch: expected " + expected + " got " + digest);
 }
 
-Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events) {
+Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop) {
   auto archive = zip::Archive::open(client_archive_path(game_folder));
   if (!archive) {
     const std::string& text = archive.error();
@@ -116,6 +134,7 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
   std::size_t done = 0;
   for (const std::size_t i : unpack_order(*archive)) {
     const zip::Entry& entry = archive->entry(i);
+    if (is_set(stop)) return explain({Fault::Stopped, ""}, entry.name, game_folder);
     auto reader = archive->open_entry(i);
     if (!reader) return explain({fault_of_reader_error(reader.error()), reader.error()}, entry.name, game_folder);
     if (auto relative = entry_relative_path(entry.name)) {
@@ -129,9 +148,8 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
           return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
         }
         std::filesystem::create_directories(target.parent_path(), ignored);
-        if (auto failure = write_entry_file(reader.value(), target, buffer)) {
-          return explain({failure->archive_damaged ? Fault::DamagedArchive : Fault::Disk, failure->text}, entry.name,
-                         game_folder);
+        if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
+          return explain({fault_of_entry_file(failure->cause), failure->text}, entry.name, game_folder);
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/app_state.hpp"
 #include "commands/event_sink.hpp"
 #include "core/result.hpp"
 
@@ -20,6 +21,10 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
 // renamed into place when complete, so a file under its real name is never half-written. Entries
 // whose names leave the game folder are skipped. A failure says what to do next; when the archive's
 // bytes are damaged, the archive is removed so that the next download fetches it again.
-Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events);
+// `stop` (optional) is looked at between entries and between the chunks of an entry: once it is
+// set, unpacking ends with an ErrorKind::Paused error, leaving the archive, its marker and the
+// files unpacked so far for the next download to finish from.
+Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events,
+                              const PauseFlag& stop = nullptr);
 
 }  // namespace frostmarch

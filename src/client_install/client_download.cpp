@@ -97,7 +97,7 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
   if (job.sha256) {
     if (auto verified = verify_client_archive(job.game_folder, *job.sha256, known_digest); !verified) return verified;
   }
-  if (auto extracted = extract_client_archive(job.game_folder, worker.events); !extracted) return extracted;
+  if (auto extracted = extract_client_archive(job.game_folder, worker.events, worker.stopping); !extracted) return extracted;
 
   // The marker goes first: once it is gone the client counts as installed, and a left-over
   // archive is ignored, while an archive gone with the marker still there would be fetched again.

@@ -58,8 +58,9 @@ Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Ar
   const auto target = installed_file_of(entry, job.game_folder);
   std::error_code ignored;
   std::filesystem::create_directories(target->parent_path(), ignored);
-  if (auto failure = write_entry_file(reader.value(), *target, buffer)) {
-    if (failure->archive_damaged) {
+  if (auto failure = write_entry_file(reader.value(), *target, buffer, job.state->pause_flag)) {
+    if (failure->cause == EntryFileFailure::Cause::Stopped) return make_error("Paused by user", ErrorKind::Paused);
+    if (failure->cause == EntryFileFailure::Cause::DamagedArchive) {
       RemoteArchiveCopy::discard(copy.path());
       return make_error(failure->text + " (repairing " + entry.name +
                         "). The bytes received do not match the client archive; try the repair again.");

@@ -15,25 +15,28 @@ std::filesystem::path unpacking_name(const std::filesystem::path& target) {
 }  // namespace
 
 std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
-                                                 std::vector<char>& buffer) {
+                                                 std::vector<char>& buffer, const PauseFlag& stop) {
+  using Cause = EntryFileFailure::Cause;
   const auto temporary = unpacking_name(target);
-  auto fail = [&](bool archive_damaged, std::string text) {
+  auto file = OutputFile::create(temporary);
+  auto fail = [&](Cause cause, std::string text) {
+    if (file) (void)file->close();
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return EntryFileFailure{archive_damaged, std::move(text)};
+    return EntryFileFailure{cause, std::move(text)};
   };
-  auto file = OutputFile::create(temporary);
-  if (!file) return fail(false, file.error());
+  if (!file) return fail(Cause::Disk, file.error());
   for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) return fail(Cause::Stopped, "stopped");
     auto n = reader.read(buffer);
-    if (!n) return fail(true, n.error());
+    if (!n) return fail(Cause::DamagedArchive, n.error());
     if (*n == 0) break;
-    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(false, written.error());
+    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Cause::Disk, written.error());
   }
-  if (auto closed = file->close(); !closed) return fail(false, closed.error());
+  if (auto closed = file->close(); !closed) return fail(Cause::Disk, closed.error());
   std::error_code error;
   std::filesystem::rename(temporary, target, error);
-  if (error) return fail(false, error.message());
+  if (error) return fail(Cause::Disk, error.message());
   return std::nullopt;
 }
 

@@ -8,16 +8,23 @@
 #include <vector>
 
 #include "archive/zip_archive.hpp"
+#include "commands/app_state.hpp"
 
 namespace frostmarch {
 
 struct EntryFileFailure {
-  bool archive_damaged = false;  // the entry's bytes were bad; otherwise the disk refused
+  enum class Cause {
+    DamagedArchive,  // the entry's bytes were bad
+    Disk,            // the disk refused
+    Stopped,         // `stop` was set before the entry was whole
+  };
+  Cause cause;
   std::string text;
 };
 
-// The temporary file goes on failure; the target keeps what it held before.
+// The temporary file goes on failure; the target keeps what it held before. `stop` (optional) is
+// looked at before each chunk, so that a large entry does not hold up a stop.
 std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
-                                                 std::vector<char>& buffer);
+                                                 std::vector<char>& buffer, const PauseFlag& stop = nullptr);
 
 }  // namespace frostmarch

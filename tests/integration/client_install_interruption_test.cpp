@@ -1,4 +1,5 @@
-// A client installation stopped part-way by a killed process, a damaged archive or a full disk:
+// A client installation stopped part-way by a killed process, a closing launcher, a damaged archive
+// or a full disk:
 // no file under its real name is ever half-written, the folder does not count as installed, and
 // the next download_full_client finishes the job with every file equal to the archive's.
 #include <gtest/gtest.h>
@@ -9,10 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
+
+#include "client_install/client_archive.hpp"
 
 #include "support/cli_process.hpp"
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
+#include "support/recording_event_sink.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 #include "support/zip_writer.hpp"
@@ -124,6 +129,61 @@ TEST_F(ClientInstallInterruption, AKilledUnpackingIsFinishedByTheNextDownload) {
       first.kill();
       first.wait();
     }
+    expect_no_half_install();
+    expect_installed();
+  }
+}
+
+// Sets a stop flag when unpacking has finished a given number of entries.
+class StopAfterEntries : public EventSink {
+ public:
+  StopAfterEntries(std::size_t entries, PauseFlag stop) : entries_(entries), stop_(std::move(stop)) {}
+  bool deliver(std::string_view name, const json& payload) override {
+    if (name == "client-extract-progress" && payload["currentEntry"] == entries_) stop_->store(true);
+    return true;
+  }
+
+ private:
+  std::size_t entries_;
+  PauseFlag stop_;
+};
+
+TEST_F(ClientInstallInterruption, AStopWhileUnpackingLeavesWhatTheNextDownloadFinishes) {
+  const fs::path marker = game_ / "Cache" / "WL" / "client.zip.manifest";
+  for (const bool inside_an_entry : {false, true}) {
+    SCOPED_TRACE(inside_an_entry ? "stopped inside the first entry" : "stopped after two entries");
+    fs::remove_all(game_);
+    write_file(archive_path(), archive_);
+    write_file(marker, "full");
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    StopAfterEntries after_two(3, stop);  // the folder entry Data/, then two files
+    RecordingEventSink events;
+    // The first entry's temporary file appears before its first chunk is read: the stop comes
+    // while the entry is written.
+    std::jthread watcher([&](std::stop_token done) {
+      const fs::path first_entry_in_progress = game_ / (kUnpackOrder[0] + ".frostmarch-unpacking");
+      while (inside_an_entry && !done.stop_requested() && !fs::exists(first_entry_in_progress)) std::this_thread::yield();
+      if (inside_an_entry) stop->store(true);
+    });
+
+    const Status unpacked =
+        extract_client_archive(game_, inside_an_entry ? static_cast<EventSink&>(events) : after_two, stop);
+    watcher.request_stop();
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error_kind(), ErrorKind::Paused) << unpacked.error();
+    const std::size_t complete = inside_an_entry ? 0 : 2;
+    for (std::size_t k = 0; k < kUnpackOrder.size(); ++k) {
+      EXPECT_EQ(fs::exists(game_ / kUnpackOrder[k]), k < complete) << kUnpackOrder[k];
+    }
+    for (const auto& item : fs::recursive_directory_iterator(game_)) {
+      EXPECT_EQ(item.path().string().find(".frostmarch-unpacking"), std::string::npos) << item.path();
+    }
+    // The archive and its marker stay: the page offers to finish, and the next download does.
+    EXPECT_EQ(read_file(archive_path()), archive_);
+    EXPECT_EQ(read_file(marker), "full");
+    const CliRun info =
+        run_cli({"--game-dir", game_.string(), "get_app_info"}, {.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}}});
+    EXPECT_EQ(info.result()["client_install_interrupted"], true) << info.out;
     expect_no_half_install();
     expect_installed();
   }
