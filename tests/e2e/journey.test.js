@@ -167,13 +167,11 @@ test('the player installs, patches, plays and updates the launcher', async (t) =
     }
     assert.equal(fs.existsSync(client), false);
     assert.equal(fs.existsSync(client + '.manifest'), false);
-    await waitForText(page, '#btn-launch-or-update', 'Update game');
-    await waitForText(page, '#client-version-line', /\(latest 3\.3\.5\.2\)/);
   });
 
-  await t.test('the patches are installed', async () => {
-    await page.click('#btn-launch-or-update');
+  await t.test('the patches due after the install are installed without a second click', async () => {
     await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch', 20000);
+    await waitForText(page, '#client-version-line', '3.3.5.2');
     for (const file of ['Data/patch-2.MPQ', 'Data/enUS/patch-enUS-2.MPQ']) {
       assert.deepEqual(fs.readFileSync(path.join(game, file)), fs.readFileSync(path.join(work, 'content/patch-2', file)), file);
     }

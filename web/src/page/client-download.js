@@ -4,7 +4,7 @@
 
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
-   onInfo, refreshInfo, clearPatchProgress */
+   onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall */
 
 const CONNECTION_LOST_TEXT = 'Connection lost. Click the button again to resume.';
 
@@ -105,6 +105,7 @@ function onDownloadFullClientDone(event) {
   if (done.ok) {
     setProgress(100, 'Installation complete.');
     setTimeout(hideProgress, 800);
+    updateWhenDueAfterInstall();
     refreshInfo();
     return;
   }

@@ -85,9 +85,11 @@ async function refreshInfo() {
   } catch (err) {
     endFirstCheck();
     fillInfoGrid([['Error', errorText(err)]]);
+    $('info-error').textContent = errorText(err);
     return;
   }
   endFirstCheck();
+  $('info-error').textContent = '';
   info = info || {};
   renderInfo(info);
   _infoListeners.forEach((listener) => listener(info));

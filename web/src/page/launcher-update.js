@@ -1,7 +1,8 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
 // downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
-/* global COMMANDS, $, invoke, setShown, errorText, alertError, showMainContent */
+/* global COMMANDS, $, invoke, errorText, alertError, showMainContent, focusMainAction,
+   openDialog, closeDialog, setDialogEscape */
 /* exported checkLauncherUpdate, showUpdateModal */
 
 // The result of the start-up check, or null.
@@ -22,11 +23,12 @@ function showUpdateModal(remoteVersion, isDev) {
   $('update-modal-title').textContent = 'Launcher update available' + (remoteVersion ? ' (v' + remoteVersion + ')' : '');
   $('update-modal-version').textContent = '';
   $('btn-skip-update').classList.toggle('hidden', !isDev);
-  setShown($('update-modal-overlay'), true);
+  // Without developer mode the dialog cannot be dismissed, by Escape neither.
+  openDialog($('update-modal-overlay'), { onEscape: isDev ? onSkipUpdate : null });
 }
 
 function hideUpdateModal() {
-  setShown($('update-modal-overlay'), false);
+  closeDialog($('update-modal-overlay'));
 }
 
 function setUpdating(updating) {
@@ -45,6 +47,7 @@ function onLauncherUpdateFailed(err) {
   const skip = $('btn-skip-update');
   skip.textContent = 'Continue with this launcher';
   skip.classList.remove('hidden');
+  setDialogEscape($('update-modal-overlay'), onSkipUpdate);
   alertError('Launcher update failed:', err);
 }
 
@@ -76,6 +79,7 @@ async function onDownloadAndRestart() {
 function onSkipUpdate() {
   hideUpdateModal();
   showMainContent();
+  focusMainAction();
 }
 
 $('btn-download-restart').addEventListener('click', onDownloadAndRestart);

@@ -1,7 +1,7 @@
 // News: the card grid of the news panel, made from the news document (a JSON list of items or
 // plain text), and the news dialog that shows one item.
 
-/* global COMMANDS, $, invoke, setShown, escapeHtml, closeOnBackdrop, openInBrowser, DOMPurify */
+/* global COMMANDS, $, invoke, escapeHtml, closeOnBackdrop, openInBrowser, openDialog, closeDialog, DOMPurify */
 /* exported loadNews */
 
 const NEWS_IMAGE = 'src/images/news/news1.png';
@@ -158,11 +158,11 @@ function openNewsModal(index) {
     body.replaceChildren(content);
   }
   body.scrollTop = 0;
-  setShown($('news-modal-overlay'), true);
+  openDialog($('news-modal-overlay'), { onEscape: closeNewsModal });
 }
 
 function closeNewsModal() {
-  setShown($('news-modal-overlay'), false);
+  closeDialog($('news-modal-overlay'));
 }
 
 function onNewsGridActivate(event) {

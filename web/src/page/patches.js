@@ -4,7 +4,7 @@
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, alertError,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
    onInfo, refreshInfo */
-/* exported clearPatchProgress */
+/* exported clearPatchProgress, updateWhenDueAfterInstall */
 
 // The patch display is sampled for speed before the client one.
 const _patchDisplay = makeProgressDisplay({
@@ -16,6 +16,14 @@ const _patchDisplay = makeProgressDisplay({
 let _launchActionMode = null;
 // True after a patch run failed: the game stays playable and the update is offered as a retry.
 let _patchRunFailed = false;
+// From a patch run's start to its final event.
+let _patchRunActive = false;
+// Set when the client has just been installed: the next report decides whether patches are due,
+// and if so the update starts by itself.
+let _updateAfterInstall = false;
+// While the game starts the button says so and takes no clicks, so one game is not started twice.
+let _launchStarting = false;
+const LAUNCH_SETTLE_MS = 5000;
 
 function setPatchProgress(percent, text) {
   showDisplay(_patchDisplay, percent, text);
@@ -56,6 +64,8 @@ function onPatchProgress(event) {
 }
 
 function onPatchInstallDone(event) {
+  _patchRunActive = false;
+  showLaunchAction(_launchActionMode, false);
   $('btn-launch-or-update').disabled = false;
   const done = parseDonePayload(event);
   if (!done) {
@@ -76,12 +86,19 @@ function onPatchInstallDone(event) {
 // The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.
 function showLaunchAction(mode, offerRetry) {
   _launchActionMode = mode;
-  $('btn-launch-or-update').textContent = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
+  let text = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
+  if (_patchRunActive) text = 'Updating…';
+  else if (_launchStarting) text = 'Starting…';
+  const launchBtn = $('btn-launch-or-update');
+  launchBtn.textContent = text;
+  launchBtn.setAttribute('aria-disabled', _launchStarting ? 'true' : 'false');
+  launchBtn.classList.toggle('starting', _launchStarting);
   $('btn-retry-update').classList.toggle('hidden', !offerRetry);
 }
 
 // A failed or incomplete update never locks the game away: the button launches again.
 function onPatchRunFailed() {
+  _patchRunActive = false;
   _patchRunFailed = true;
   $('btn-retry-update').disabled = false;
   showLaunchAction('launch', true);
@@ -90,6 +107,7 @@ function onPatchRunFailed() {
 function startPatchInstallation() {
   const launchBtn = $('btn-launch-or-update');
   _patchRunFailed = false;
+  _patchRunActive = true;
   showLaunchAction('update', false);
   setPatchProgress(0, 'Checking for updates...');
   launchBtn.disabled = true;
@@ -101,20 +119,44 @@ function startPatchInstallation() {
   });
 }
 
+function setLaunchStarting(starting) {
+  _launchStarting = starting;
+  showLaunchAction(_launchActionMode, !$('btn-retry-update').classList.contains('hidden'));
+}
+
+// The button keeps its focus while it waits (aria-disabled, not disabled), so a keyboard player
+// stays where they were.
+function launchGame() {
+  setLaunchStarting(true);
+  const settled = new Promise((resolve) => setTimeout(resolve, LAUNCH_SETTLE_MS));
+  invoke(COMMANDS.launchWow).then(() => settled, (err) => {
+    window.alert(errorText(err));
+  }).finally(() => setLaunchStarting(false));
+}
+
 function onLaunchOrUpdateClick() {
+  if (_launchStarting) return;
   if (_launchActionMode === 'update') {
     startPatchInstallation();
     return;
   }
-  invoke(COMMANDS.launchWow).catch((err) => window.alert(errorText(err)));
+  launchGame();
+}
+
+// After a fresh install the player need not look for a second button: due patches start at once.
+function updateWhenDueAfterInstall() {
+  _updateAfterInstall = true;
 }
 
 function applyInfoToLaunchButton(info) {
   const updateDue = info.patch_update_available === true;
   if (!updateDue) _patchRunFailed = false;
   showLaunchAction(updateDue && !_patchRunFailed ? 'update' : 'launch', updateDue && _patchRunFailed);
-  $('btn-launch-or-update').disabled = info.wow_installed !== true;
+  $('btn-launch-or-update').disabled = info.wow_installed !== true || _patchRunActive;
   $('btn-retry-update').disabled = info.wow_installed !== true;
+  const startNow = _updateAfterInstall && _launchActionMode === 'update' && info.wow_installed === true && !_patchRunActive;
+  _updateAfterInstall = false;
+  if (startNow) startPatchInstallation();
 }
 
 $('btn-launch-or-update').addEventListener('click', onLaunchOrUpdateClick);

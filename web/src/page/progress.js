@@ -35,7 +35,10 @@ function renderProgressDisplay(display) {
     $(ids.section).classList.toggle('visible', display.shown);
     if (ids.ariaHidden) $(ids.section).setAttribute('aria-hidden', display.shown ? 'false' : 'true');
   }
-  if (last.percent !== display.percent) $(ids.bar).style.width = display.percent + '%';
+  if (last.percent !== display.percent) {
+    $(ids.bar).style.width = display.percent + '%';
+    $(ids.bar).parentElement.setAttribute('aria-valuenow', String(Math.round(display.percent)));
+  }
   if (last.text !== display.text) $(ids.text).textContent = display.text;
   if (last.speed !== display.speed) $(ids.speed).textContent = display.speed;
   display.rendered = {

@@ -1,7 +1,7 @@
 // The settings dialog behind the gear button: the game folder and executable, and the game's
 // resolution, refresh rate and window mode once it has a Config.wtf.
 
-/* global COMMANDS, $, invoke, setShown, alertError, closeOnBackdrop */
+/* global COMMANDS, $, invoke, alertError, closeOnBackdrop, openDialog, closeDialog */
 
 const SAVED_MESSAGE_MS = 3000;
 
@@ -58,11 +58,11 @@ async function openSettings() {
     alertError('Settings could not be read:', err);
     return;
   }
-  setShown($('settings-modal-overlay'), true);
+  openDialog($('settings-modal-overlay'), { onEscape: closeSettings });
 }
 
 function closeSettings() {
-  setShown($('settings-modal-overlay'), false);
+  closeDialog($('settings-modal-overlay'));
 }
 
 async function applySettings() {

@@ -4,7 +4,7 @@
 // in, the loading box goes, and a newer launcher takes the main content's place with its dialog.
 
 /* global COMMANDS, $, invoke, checkLauncherUpdate, refreshInfo, loadNews, showUpdateModal */
-/* exported showMainContent */
+/* exported showMainContent, focusMainAction */
 
 function hideLoading() {
   const overlay = $('loading-overlay');
@@ -19,6 +19,14 @@ function setMainContentShown(shown) {
 
 function showMainContent() {
   setMainContentShown(true);
+}
+
+// Keyboard focus on what the player most likely wants next: the download while the game is not
+// installed, else the launch or update button.
+function focusMainAction() {
+  const candidates = [$('btn-download-client'), $('btn-launch-or-update')];
+  const target = candidates.find((btn) => !btn.disabled && btn.getClientRects().length > 0);
+  if (target) target.focus();
 }
 
 async function startLauncher() {
