@@ -19,15 +19,12 @@ import http.server
 import json
 import os
 import shlex
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-TITLE = "WoW Frostmarch Launcher"
-SKIP = 77
+from x_session import TITLE, XSession, fail, run, wait_for
 
 
 # A page that, shown in the window, would use the bridge to rewrite the game's settings.
@@ -104,64 +101,6 @@ class CdnHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def start_x_server(env):
-    if shutil.which("Xvfb") is None:
-        print("SKIP: Xvfb is not installed, so no X server can be started", flush=True)
-        sys.exit(SKIP)
-    for number in range(90, 140):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and server.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                env["DISPLAY"] = f":{number}"
-                return server
-            time.sleep(0.1)
-        server.kill()
-        server.wait()
-    print("SKIP: no X server could be started (Xvfb failed on every display tried)", flush=True)
-    sys.exit(SKIP)
-
-
-def run(command, env, check=True):
-    return subprocess.run(command, env=env, check=check, capture_output=True, text=True, timeout=30)
-
-
-def window_ids(env):
-    return run(["xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$"], env, check=False).stdout.split()
-
-
-def colours_in(window_id, env):
-    counted = subprocess.run(f"import -window {window_id} -resize 25% png:- | convert png:- -format %k info:",
-                             shell=True, env=env, capture_output=True, text=True, timeout=30)
-    return int(counted.stdout) if counted.returncode == 0 and counted.stdout.isdigit() else 0
-
-
-def window_size(window_id, env):
-    info = run(["xwininfo", "-id", window_id], env, check=False).stdout
-    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-    try:
-        return int(fields.get("Width", "0")), int(fields.get("Height", "0"))
-    except ValueError:
-        return 0, 0
-
-
 def register_test_browser(env, root):
     """A stand-in system browser for http and https that notes each address it is asked to open."""
     opened = os.path.join(root, "opened-urls")
@@ -188,23 +127,17 @@ def read_text(path):
         return ""
 
 
-def click(window_id, x, y, env):
-    run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"], env)
-    time.sleep(0.5)
-
-
-def play_hostile_news(window_id, env, cdn, config_wtf, opened_urls, screenshot_dir):
+def play_hostile_news(session, window_id, cdn, config_wtf, opened_urls, screenshot_dir):
     """Clicks the news card, then the post where both its button and its link lie (positions of the
     maximised page on the 1600x900 screen), then the backdrop to close the dialog."""
     before = read_text(config_wtf)
-    click(window_id, 520, 640, env)  # the news card
+    session.click(window_id, 520, 640)  # the news card
     for y in (500, 517, 534):  # lines of the link, under where the form's button would lie
-        click(window_id, 640, y, env)
+        session.click(window_id, 640, y)
     link = f"http://127.0.0.1:{cdn.server_address[1]}/link.html"
     wait_for(lambda: link in read_text(opened_urls), 10, "the clicked link to reach the system browser")
-    shot = os.path.join(screenshot_dir, "launcher-window-hostile-news.png")
-    run(["import", "-window", "root", shot], env)
-    click(window_id, 100, 100, env)  # the backdrop closes the dialog
+    session.screenshot(os.path.join(screenshot_dir, "launcher-window-hostile-news.png"))
+    session.click(window_id, 100, 100)  # the backdrop closes the dialog
     time.sleep(1)
     for page in ("/x.html", "/link.html"):
         if cdn.saw(page):
@@ -218,50 +151,26 @@ def play_hostile_news(window_id, env, cdn, config_wtf, opened_urls, screenshot_d
 def main():
     launcher, app_id, screenshot_dir = sys.argv[1:4]
     os.makedirs(screenshot_dir, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="frostmarch-window-")
-    env = dict(os.environ)
-    for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "home/.config"), ("XDG_DATA_HOME", "home/.local/share"),
-                      ("XDG_CACHE_HOME", "home/.cache")]:
-        env[name] = os.path.join(root, sub)
-        os.makedirs(env[name], exist_ok=True)
-    # Xvfb has no GPU buffers to share with the web process.
-    env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
-    env.pop("WOW_LAUNCHER_CDN", None)
-    env.pop("WOW_LAUNCHER_REALMLIST", None)
-
-    started = []
+    session = XSession()
+    env = session.env
     cdn = Cdn()
     threading.Thread(target=cdn.serve_forever, daemon=True).start()
     try:
-        started.append(start_x_server(env))
-        started.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-
-        opened_urls = register_test_browser(env, root)
-        game = os.path.join(root, "game")
-        os.makedirs(os.path.join(game, "WTF"))
+        session.start_display()
+        opened_urls = register_test_browser(env, session.root)
+        game = session.make_game_folder(launcher, f"http://127.0.0.1:{cdn.server_address[1]}",
+                                        {"WTF/Config.wtf": 'SET gxResolution "1920x1080"\r\nSET gxRefresh "60"\r\n'})
         config_wtf = os.path.join(game, "WTF", "Config.wtf")
-        with open(config_wtf, "w") as f:
-            f.write('SET gxResolution "1920x1080"\r\nSET gxRefresh "60"\r\n')
-        shutil.copy2(launcher, game)
-        with open(os.path.join(game, "config.json"), "w") as config:
-            json.dump({"cdnBaseUrl": f"http://127.0.0.1:{cdn.server_address[1]}"}, config)
+        window = session.start_window(game, launcher)
 
-        window = subprocess.Popen([os.path.join(game, os.path.basename(launcher))], cwd=root, env=env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        started.append(window)
-
-        # The page is up once the window shows its pictures (the empty web view is one colour).
-        wait_for(lambda: window_ids(env), 60, "the launcher window")
-        wait_for(lambda: colours_in(window_ids(env)[0], env) > 1000, 60, "the page to appear")
+        session.wait_for_page()
         time.sleep(3)  # the start-up calls settle and the main content shows
         if window.poll() is not None:
             fail("the launcher ended early: " + window.stdout.read())
 
-        shot = os.path.join(screenshot_dir, "launcher-window.png")
-        run(["import", "-window", "root", shot], env)
-        print("screenshot: " + shot, flush=True)
+        session.screenshot(os.path.join(screenshot_dir, "launcher-window.png"))
 
-        ids = window_ids(env)
+        ids = session.window_ids()
         if len(ids) != 1:
             fail(f"expected one window titled {TITLE!r}, found {len(ids)}")
         state = run(["xprop", "-id", ids[0], "_NET_WM_STATE"], env).stdout
@@ -275,14 +184,14 @@ def main():
         wait_for(cdn.archive_streaming.is_set, 30, "the download worker to request client.zip")
         time.sleep(1)
 
-        play_hostile_news(ids[0], env, cdn, config_wtf, opened_urls, screenshot_dir)
+        play_hostile_news(session, ids[0], cdn, config_wtf, opened_urls, screenshot_dir)
 
         # Out of the maximised state the window has its normal size, and it does not shrink below
         # its minimum.
         run(["wmctrl", "-r", TITLE, "-b", "remove,maximized_vert,maximized_horz"], env)
-        wait_for(lambda: window_size(ids[0], env) == (1280, 720), 10, "the 1280x720 normal size")
+        wait_for(lambda: session.window_size(ids[0]) == (1280, 720), 10, "the 1280x720 normal size")
         run(["xdotool", "windowsize", ids[0], "100", "100"], env)
-        wait_for(lambda: window_size(ids[0], env) == (480, 360), 10, "the 480x360 minimum size")
+        wait_for(lambda: session.window_size(ids[0]) == (480, 360), 10, "the 480x360 minimum size")
 
         run(["wmctrl", "-c", TITLE], env)
         try:
@@ -310,12 +219,8 @@ def main():
         print("window state: " + json.dumps(saved), flush=True)
         print("1 passed, 0 failed", flush=True)
     finally:
-        for process in reversed(started):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+        session.close()
         cdn.shutdown()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
