@@ -1,0 +1,72 @@
+'use strict';
+// The main action in view at every window size, from the window's smallest to a large screen,
+// without scrolling; and a large window used rather than left empty.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, newPage } = require('./support/browser');
+const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
+const { screenshot } = require('./support/screenshots');
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const NEWS = JSON.stringify([1, 2, 3, 4].map((n) => ({ title: 'News ' + n, date: '2026-03-0' + n, body: '<p>Text.</p>' })));
+const SIZES = [[480, 360], [420, 700], [1280, 720], [2560, 1440]];
+const installed = { ...defaultCommands().get_app_info, wow_installed: true, client_version: '7',
+  patch_update_available: true, patch_latest_version: '12' };
+
+// Each state: its commands, what to do after start-up, and the button the player is there for.
+const STATES = {
+  'not installed': { commands: {}, main: '#btn-download-client' },
+  downloading: {
+    commands: { download_full_client: null },
+    act: async (page) => {
+      await page.click('#btn-download-client');
+      await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 4000 });
+    },
+    main: '#btn-download-client',
+  },
+  'update due': { commands: { get_app_info: installed }, main: '#btn-launch-or-update' },
+  patching: {
+    commands: { get_app_info: installed, install_patches: null },
+    act: (page) => page.click('#btn-launch-or-update'),
+    main: '#patch-download-row',
+  },
+};
+
+function placement(page, selector) {
+  return page.evaluate((sel) => {
+    const box = document.querySelector(sel).getBoundingClientRect();
+    const content = document.querySelector('.main-layout').getBoundingClientRect();
+    return {
+      inView: box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth && box.height > 0,
+      horizontalOverflow: document.documentElement.scrollWidth > window.innerWidth,
+      contentWidth: content.width,
+      contentBottom: content.bottom,
+    };
+  }, selector);
+}
+
+test('the main action is in view at every window size, and a large window is used', async () => {
+  for (const [width, height] of SIZES) {
+    for (const [name, state] of Object.entries(STATES)) {
+      const page = await newPage(browser, { width, height });
+      await openMockLauncher(page, { get_news: NEWS, ...state.commands });
+      await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
+      if (state.act) await state.act(page);
+      await page.waitForSelector(state.main, { state: 'visible' });
+      await new Promise((r) => setTimeout(r, 400)); // the content's fade-in
+      const facts = await placement(page, state.main);
+      const where = `${name} at ${width}x${height}`;
+      assert.equal(facts.inView, true, `${state.main} in view: ${where}`);
+      assert.equal(facts.horizontalOverflow, false, where);
+      if (width === 2560) {
+        assert.ok(facts.contentWidth >= 1200, `content ${facts.contentWidth} px wide: ${where}`);
+        assert.ok(facts.contentBottom >= height * 0.6, `content ends at ${facts.contentBottom} px: ${where}`);
+      }
+      await screenshot(page, 'size-' + name.replace(/ /g, '-'));
+      await page.context().close();
+    }
+  }
+});
