@@ -61,7 +61,9 @@ using ValidatorTap = std::function<void(const ObjectValidators&)>;
 
 struct DownloadOptions {
   std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
-  std::optional<std::uint64_t> expected_size;      // optional
+  // Optional: the object's known size, the total of every progress report and a bound on what is
+  // written (a server sending more fails the download).
+  std::optional<std::uint64_t> expected_size;
   ProgressObserver observer;                       // optional
   WriteTap on_write;                               // optional
   // Sent as If-Range with a resumed request (optional): a server whose object changed sends it whole

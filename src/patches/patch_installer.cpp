@@ -12,6 +12,7 @@
 #include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
+#include "platform/file_digest.hpp"
 
 namespace frostmarch {
 namespace {
@@ -57,6 +58,25 @@ std::optional<std::string> resume_validator(const std::filesystem::path& temp, c
   return std::nullopt;
 }
 
+// A received file the patch list states a size or digest for must have them; one that does not is
+// removed so that the next run fetches it afresh.
+Status check_received(const VersionFile& file, const std::filesystem::path& received, std::uint64_t size) {
+  std::string differs;
+  if (file.size && *file.size != size) {
+    differs = "its size";
+  } else if (file.sha256) {
+    auto digest = sha256_file_hex(received);
+    if (!digest) return std::move(digest).take_error();
+    if (*digest != *file.sha256) differs = "its SHA-256";
+  }
+  if (differs.empty()) return {};
+  std::error_code ignored;
+  std::filesystem::remove(received, ignored);
+  return make_error("The patch file \"" + file.name + "\" from the CDN is not the one the server's patch list describes (" +
+                    differs + " differs), so it was not installed. Try \"Update game\" again later; if this " +
+                    "happens again, tell the server's staff.");
+}
+
 Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
   std::string names;
   for (const VersionFile* file : refused) names += (names.empty() ? "\"" : ", \"") + file->name + "\"";
@@ -76,6 +96,7 @@ class PatchFetcher {
     std::error_code ignored;
     DownloadOptions options;
     options.pause_flag = stop_;
+    options.expected_size = file.file->size;
     options.if_range = resume_validator(temp, record);
     if (!options.if_range) {
       std::filesystem::remove(temp, ignored);
@@ -95,6 +116,10 @@ class PatchFetcher {
     auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
     if (!size) return std::move(size).take_error();
     std::error_code error;
+    if (auto checked = check_received(*file.file, temp, *size); !checked) {
+      std::filesystem::remove(record, ignored);
+      return checked;
+    }
     std::filesystem::rename(temp, file.destination, error);
     if (error) return make_error(error.message());
     std::filesystem::remove(record, ignored);

@@ -1,5 +1,8 @@
 #include "patches/remote_version.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "net/transfer.hpp"
 
 namespace frostmarch {
@@ -18,6 +21,10 @@ Result<std::vector<Record>> read_all(const std::vector<json::Object>& objects) {
   return records;
 }
 
+bool is_sha256_hex(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
 }  // namespace
 
 Result<VersionFile> VersionFile::read(const json::Object& object) {
@@ -25,7 +32,16 @@ Result<VersionFile> VersionFile::read(const json::Object& object) {
   if (!name) return std::move(name).take_error();
   auto dest = object.optional_string("dest");
   if (!dest) return std::move(dest).take_error();
-  return VersionFile{std::move(name).value(), std::move(dest).value()};
+  auto size = object.optional_u64("size");
+  if (!size) return std::move(size).take_error();
+  auto sha256_member = object.optional_string("sha256");
+  if (!sha256_member) return std::move(sha256_member).take_error();
+  std::optional<std::string> sha256 = std::move(sha256_member).value();
+  if (sha256) {
+    if (!is_sha256_hex(*sha256)) return make_error("the sha256 of \"" + *name + "\" is not 64 hexadecimal digits");
+    std::transform(sha256->begin(), sha256->end(), sha256->begin(), [](unsigned char c) { return std::tolower(c); });
+  }
+  return VersionFile{std::move(name).value(), std::move(dest).value(), *size, std::move(sha256)};
 }
 
 Result<VersionEntry> VersionEntry::read(const json::Object& object) {

@@ -1,5 +1,6 @@
 #pragma once
 // The server's patch list, version.json under the CDN base URL. Only the first release is acted on.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace frostmarch {
 struct VersionFile {
   std::string name;                 // CDN key, manifest key and the name shown in progress
   std::optional<std::string> dest;  // place in the game folder; derived from name when absent
+  // Stated by lists the operator tool writes; older lists have neither. A received file must match.
+  std::optional<std::uint64_t> size;
+  std::optional<std::string> sha256;  // 64 lower-case hexadecimal digits
   static Result<VersionFile> read(const json::Object& object);
 };
 

@@ -311,7 +311,14 @@ TEST_F(OperatorToolTest, PatchReleasesGoFirstAndKeepEarlierOnes) {
   // A member the tool does not know, in an earlier release, survives the next publication.
   const std::string first = read_file(cdn() / "version.json");
   write_file(cdn() / "version.json", std::string(first).insert(first.find("\"version\""), "\"notes\": \"first\", "));
-  const CliRun second = run({"patches", (tmp_ / "p2").string(), "--version", "2", "--out", root()});
+  // Release 2 lacks release 1's file, which launchers starting afresh would then never get.
+  const CliRun short_release = run({"patches", (tmp_ / "p2").string(), "--version", "2", "--out", root()});
+  EXPECT_EQ(short_release.exit_code, 1);
+  EXPECT_THAT(short_release.err, HasSubstr("lacks files of release 1"));
+  EXPECT_THAT(short_release.err, HasSubstr("\n  patches/1/Data/patch-1.MPQ\n"));
+  EXPECT_FALSE(fs::exists(cdn() / "patches/2"));
+  const CliRun second =
+      run({"patches", (tmp_ / "p2").string(), "--version", "2", "--out", root(), "--carry-forward"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
 
   const auto list = read_document<RemoteVersion>("version.json");
@@ -326,8 +333,48 @@ TEST_F(OperatorToolTest, PatchReleasesGoFirstAndKeepEarlierOnes) {
     placed.emplace_back(read_file(cdn() / file.name), resolve_patch_destination(game, file.name, file.dest));
   }
   EXPECT_THAT(placed,
-              ::testing::ElementsAre(std::pair<std::string, fs::path>{"zwei", game / "Data/enUS/patch-enUS-2.MPQ"},
+              ::testing::ElementsAre(std::pair<std::string, fs::path>{"one", game / "Data/patch-1.MPQ"},
+                                     std::pair<std::string, fs::path>{"zwei", game / "Data/enUS/patch-enUS-2.MPQ"},
                                      std::pair<std::string, fs::path>{"two", game / "Data/patch-2.MPQ"}));
+  for (const auto& file : list.versions[0].files) {
+    EXPECT_EQ(file.size, read_file(cdn() / file.name).size()) << file.name;
+    EXPECT_EQ(file.sha256, sha256_file_hex(cdn() / file.name).value()) << file.name;
+  }
+}
+
+TEST_F(OperatorToolTest, AWrappedReleaseIsStrippedOnRequestAndAWithdrawnOneLeavesNothingBehind) {
+  write_file(tmp_ / "p5/Data/patch-5.MPQ", "five");
+  write_file(tmp_ / "p6/patch-6/Data/patch-6.MPQ", "six");
+  write_file(tmp_ / "p6/patch-6/Data/patch-5.MPQ", "five again");
+  write_file(tmp_ / "p7/Interface/AddOns/Frost/Frost.toc", "addon");
+  ASSERT_EQ(run({"patches", (tmp_ / "p5").string(), "--version", "5", "--out", root()}).exit_code, 0);
+
+  const CliRun wrapped = run({"patches", (tmp_ / "p6").string(), "--version", "6", "--out", root()});
+  EXPECT_EQ(wrapped.exit_code, 1);
+  EXPECT_THAT(wrapped.err, HasSubstr("every file lies in the folder \"patch-6\""));
+  const CliRun stripped = run({"patches", (tmp_ / "p6").string(), "--version", "6", "--out", root(), "--strip-wrapper"});
+  ASSERT_EQ(stripped.exit_code, 0) << stripped.err;
+  EXPECT_THAT(stripped.err, HasSubstr("its folder name stripped"));
+  auto list = read_document<RemoteVersion>("version.json");
+  ASSERT_EQ(list.versions[0].files.size(), 2u);
+  EXPECT_EQ(list.versions[0].files[1].dest, "Data/patch-6.MPQ");
+
+  // One top folder of a game folder is no wrapper; leaving out the earlier files is the operator's word.
+  const CliRun addon = run({"patches", (tmp_ / "p7").string(), "--version", "7", "--out", root(), "--drop"});
+  ASSERT_EQ(addon.exit_code, 0) << addon.err;
+  EXPECT_THAT(addon.err, HasSubstr("left out of the new release:\n  patches/6/Data/patch-5.MPQ"));
+
+  // Withdrawn: the list's newest is 6 again, 7's objects are gone, 6's stay.
+  const CliRun withdrawn = run({"patches", "withdraw", "7", "--out", root()});
+  ASSERT_EQ(withdrawn.exit_code, 0) << withdrawn.err;
+  EXPECT_THAT(withdrawn.out, HasSubstr("newest now 6"));
+  EXPECT_THAT(withdrawn.err, HasSubstr("players who installed 7 keep its files"));
+  EXPECT_FALSE(fs::exists(cdn() / "patches/7"));
+  EXPECT_TRUE(fs::exists(cdn() / "patches/6/Data/patch-6.MPQ"));
+  list = read_document<RemoteVersion>("version.json");
+  ASSERT_EQ(list.versions.size(), 2u);
+  EXPECT_EQ(list.versions[0].version, "6");
+  EXPECT_EQ(run({"patches", "withdraw", "7", "--out", root()}).exit_code, 1);
 }
 
 struct Refusal {

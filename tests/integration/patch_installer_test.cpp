@@ -118,6 +118,43 @@ TEST_F(PatchInstallerOnNginx, AFailedRunLeavesTheManifestAndEarlierFilesAndTries
   EXPECT_EQ(read_file(cdn_.access_log()).find("three.MPQ"), std::string::npos);
 }
 
+// sha256 of "first" and of "second".
+constexpr const char* kFirstDigest = "a7937b64b8caa58f03721bb6bacf5c78cb235febe0e70b1b84cd99541461a08e";
+constexpr const char* kSecondDigest = "16367aacb67a4a017c8da8ab95682ccb390863780f7114dda0a0e0c55644c7c4";
+
+TEST_F(PatchInstallerOnNginx, AFileUnlikeTheSizeOrDigestTheListStatesIsNotInstalled) {
+  struct Case {
+    const char* what;
+    std::string entry;  // members beside "name"
+    bool installed;
+    std::string text = "\"one.MPQ\" from the CDN is not the one the server's patch list describes";
+  };
+  const std::vector<Case> cases{
+      {"size and digest that match", std::string(R"("size":5,"sha256":")") + kFirstDigest + """, true},
+      {"an upper-case digest that matches", R"("sha256":"A7937B64B8CAA58F03721BB6BACF5C78CB235FEBE0E70B1B84CD99541461A08E")", true},
+      {"another file's digest", std::string(R"("size":5,"sha256":")") + kSecondDigest + """, false},
+      {"a smaller stated size", R"("size":4)", false, "one.MPQ: the server sent more than the 4 bytes"},
+      {"a larger stated size", R"("size":6)", false},
+  };
+  cdn_.put("one.MPQ", "first");
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game());
+    std::filesystem::create_directories(game());
+    cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"one.MPQ",)" + c.entry + "}]}]}");
+    const Status outcome = run();
+    EXPECT_EQ(bool(outcome), c.installed) << c.what;
+    if (c.installed) {
+      EXPECT_EQ(read_file(game() / "Data" / "one.MPQ"), "first") << c.what;
+      continue;
+    }
+    EXPECT_NE(outcome.error().find(c.text), std::string::npos) << c.what << ": " << outcome.error();
+    EXPECT_FALSE(std::filesystem::exists(game() / "Data" / "one.MPQ")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(game() / "manifest.json")) << c.what;
+  }
+  cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"one.MPQ","sha256":"abc"}]}]})");
+  EXPECT_EQ(run().error(), "the sha256 of \"one.MPQ\" is not 64 hexadecimal digits");
+}
+
 TEST_F(PatchInstallerOnNginx, RefusesErrorsInTheListWithoutTouchingTheManifest) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"versions":[]})", "version.json has no versions"},

@@ -32,9 +32,16 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
   client ARCHIVE --out ROOT [--key client/client.json] [--file KEY]
       Places the client ZIP archive at KEY (default client/<archive name>) and writes its
       descriptor (file, sizeBytes, sha256) at --key.
-  patches FOLDER --version LABEL --out ROOT
+  patches FOLDER --version LABEL --out ROOT [--carry-forward | --drop] [--strip-wrapper | --keep-wrapper]
       Publishes the files under FOLDER, laid out as in the game folder, as patch release LABEL at
-      patches/LABEL/... and puts it first in version.json, keeping earlier releases.
+      patches/LABEL/... and puts it first in version.json with their sizes and SHA-256, keeping
+      earlier releases. Launchers install only the newest release: when it lacks files of the
+      previous one, --carry-forward keeps them in it and --drop leaves them out; without either it
+      is refused. When every file lies in one folder that is not Data, Interface or WTF (a release
+      packed as patch-6/Data/...), --strip-wrapper publishes that folder's content and
+      --keep-wrapper the folder itself; without either it is refused.
+  patches withdraw LABEL --out ROOT
+      Takes release LABEL out of version.json and removes its objects that no other release names.
   launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE [--force]
       Places the launcher at launcher/VERSION/<name>, writes its signed statement (as sign does)
       and then launcher/latest.json. The program must be a build of VERSION whose update key is
@@ -93,9 +100,13 @@ const std::vector<Subcommand>& subcommands() {
          return publish_client(CdnFolder(*line.option("out")), line.positional[0],
                                line.option("key").value_or("client/client.json"), line.option("file"));
        }},
-      {"patches", {1, {"out", "version"}, {"out", "version"}, {}},
+      {"patches withdraw", {1, {"out"}, {"out"}, {}},
+       [](const CommandLine& line) { return withdraw_patches(CdnFolder(*line.option("out")), line.positional[0]); }},
+      {"patches", {1, {"out", "version"}, {"out", "version"}, {"carry-forward", "drop", "strip-wrapper", "keep-wrapper"}},
        [](const CommandLine& line) -> Result<Report> {
-         return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"));
+         PatchReleaseOptions options{line.flag("carry-forward"), line.flag("drop"), line.flag("strip-wrapper"),
+                                     line.flag("keep-wrapper")};
+         return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"), options);
        }},
       {"launcher", {1, {"out", "version", "private-key"}, {"out", "version", "private-key"}, {"force"}},
        [](const CommandLine& line) {

@@ -27,11 +27,26 @@ struct Report {
 Result<std::string> publish_client(const CdnFolder& cdn, const std::filesystem::path& archive,
                                    std::string_view descriptor_key, const std::optional<std::string>& archive_key);
 
+// What to do when a new patch release differs from what players need.
+struct PatchReleaseOptions {
+  bool carry_forward = false;  // keep the previous release's files the new one lacks
+  bool drop = false;           // leave them out (with a warning)
+  bool strip_wrapper = false;  // publish the content of the one folder holding every file
+  bool keep_wrapper = false;   // publish that folder as it is
+};
+
 // Publishes the files under patch_folder as release `label`: each file's place below the folder
-// is its place in the game folder; its object key is "patches/<label>/<that place>". The new
-// release goes first in "version.json"; earlier releases of an existing list are kept.
-Result<std::string> publish_patches(const CdnFolder& cdn, const std::filesystem::path& patch_folder,
-                                    std::string_view label);
+// is its place in the game folder; its object key is "patches/<label>/<that place>", listed with
+// its size and SHA-256. The new release goes first in "version.json"; earlier releases of an
+// existing list are kept. Launchers install only the newest release, so a release lacking files of
+// the previous one is refused unless the options say what to do, and so is one whose files all
+// lie in one folder that is not a part of a game folder.
+Result<Report> publish_patches(const CdnFolder& cdn, const std::filesystem::path& patch_folder, std::string_view label,
+                               const PatchReleaseOptions& options);
+
+// Takes release `label` out of "version.json" and removes its objects that no other release
+// names.
+Result<Report> withdraw_patches(const CdnFolder& cdn, std::string_view label);
 
 // Places the launcher executable at "launcher/<version>/<its name>", signs the statement of its
 // application id, version, size and SHA-256 beside it and then writes

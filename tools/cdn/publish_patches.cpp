@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/files.hpp"
 #include "core/strict_json.hpp"
 #include "object_files.hpp"
+#include "patches/destination.hpp"
 #include "patches/remote_version.hpp"
 #include "publish.hpp"
 
@@ -53,15 +55,77 @@ Result<nlohmann::ordered_json> load_patch_list(const fs::path& file) {
   return nlohmann::ordered_json::parse(*text);
 }
 
+// Top-level folders of a game folder that a patch release may fill.
+constexpr std::string_view kGameFolderTops[] = {"data", "interface", "wtf"};
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The one folder every file lies in, when that folder is not a part of a game folder: the operator
+// most likely packed the release inside a folder of its own (patch-6/Data/patch-6.MPQ).
+std::optional<std::string> wrapper_folder(const std::vector<PatchFile>& files) {
+  std::optional<std::string> top;
+  for (const auto& file : files) {
+    const auto slash = file.place.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string first = file.place.substr(0, slash);
+    if (top && *top != first) return std::nullopt;
+    top = first;
+  }
+  if (!top || std::find(std::begin(kGameFolderTops), std::end(kGameFolderTops), lower(*top)) != std::end(kGameFolderTops))
+    return std::nullopt;
+  return top;
+}
+
+// A listed file's place in the game folder, compared without regard to case as Windows does.
+std::string place_of(const nlohmann::ordered_json& entry) {
+  std::optional<std::string> dest;
+  if (entry.contains("dest") && entry["dest"].is_string()) dest = entry["dest"].get<std::string>();
+  return lower(resolve_patch_destination("", entry["name"].get<std::string>(), dest).generic_string());
+}
+
+// Entries of the previous release whose place the new release's files do not fill. Launchers only
+// install the newest release, so a player who starts afresh would never get them.
+std::vector<nlohmann::ordered_json> dropped_entries(const nlohmann::ordered_json& previous,
+                                                    const std::vector<PatchFile>& files) {
+  std::vector<std::string> places;
+  for (const auto& file : files) places.push_back(lower(resolve_patch_destination("", file.place, file.place).generic_string()));
+  std::vector<nlohmann::ordered_json> dropped;
+  for (const auto& entry : previous["files"])
+    if (std::find(places.begin(), places.end(), place_of(entry)) == places.end()) dropped.push_back(entry);
+  return dropped;
+}
+
+std::string listed_names(const std::vector<nlohmann::ordered_json>& entries) {
+  std::string names;
+  for (const auto& entry : entries) names += "\n  " + entry["name"].get<std::string>();
+  return names;
+}
+
 }  // namespace
 
-Result<std::string> publish_patches(const CdnFolder& cdn, const fs::path& patch_folder, std::string_view label) {
+Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folder, std::string_view label,
+                               const PatchReleaseOptions& options) {
   const std::string prefix = "patches/" + std::string(label);
   if (auto checked = check_object_key(prefix); !checked || label.find('/') != std::string_view::npos)
     return make_error("the release label \"" + std::string(label) +
                       "\" may only hold letters, digits, '.', '_' and '-'");
   auto files = collect_patch_files(patch_folder);
   if (!files) return std::move(files).take_error();
+  std::vector<std::string> warnings;
+  if (const auto wrapper = wrapper_folder(*files); wrapper && !options.keep_wrapper) {
+    if (!options.strip_wrapper)
+      return make_error("every file lies in the folder \"" + *wrapper + "\", so players would get " + *wrapper +
+                        "/... in their game folder; publish its content with --strip-wrapper (or --keep-wrapper "
+                        "if the game needs that folder)");
+    for (auto& file : files.value()) file.place.erase(0, wrapper->size() + 1);
+    warnings.push_back("published the content of \"" + *wrapper + "\" (its folder name stripped)");
+  }
+
+  for (const auto& file : *files)
+    if (auto checked = check_object_key(prefix + "/" + file.place); !checked) return std::move(checked).take_error();
 
   const fs::path list_file = cdn.object_path(kPatchListKey);
   auto list = load_patch_list(list_file);
@@ -71,22 +135,77 @@ Result<std::string> publish_patches(const CdnFolder& cdn, const fs::path& patch_
     if (release["version"] == label)
       return make_error(list_file.string() + ": release \"" + std::string(label) + "\" is already published");
 
-  for (const auto& file : *files)
-    if (auto checked = check_object_key(prefix + "/" + file.place); !checked) return std::move(checked).take_error();
+  std::vector<nlohmann::ordered_json> carried;
+  if (!versions.empty()) {
+    auto dropped = dropped_entries(versions.front(), *files);
+    if (!dropped.empty() && !options.carry_forward && !options.drop)
+      return make_error("release " + std::string(label) + " lacks files of release " +
+                        versions.front()["version"].get<std::string>() + ", and launchers install only the newest "
+                        "release, so players starting afresh would never get them:" + listed_names(dropped) +
+                        "\nkeep them in the new release with --carry-forward, or leave them out with --drop");
+    if (!dropped.empty() && options.carry_forward) carried = std::move(dropped);
+    else if (!dropped.empty()) warnings.push_back("left out of the new release:" + listed_names(dropped));
+  }
 
   nlohmann::ordered_json release{{"version", label}, {"files", nlohmann::ordered_json::array()}};
-  std::string report;
+  std::string summary;
+  for (const auto& entry : carried) {
+    release["files"].push_back(entry);
+    summary += entry["name"].get<std::string>() + " (kept from the previous release)\n";
+  }
   for (const auto& file : *files) {
     const std::string key = prefix + "/" + file.place;
     auto published = publish_file(file.source, cdn.object_path(key));
     if (!published) return std::move(published).take_error();
-    release["files"].push_back({{"name", key}, {"dest", file.place}});
-    report += key + " -> " + file.place + "\n";
+    release["files"].push_back(
+        {{"name", key}, {"dest", file.place}, {"size", published->size_bytes}, {"sha256", published->sha256}});
+    summary += key + " -> " + file.place + "\n";
   }
   versions.insert(versions.begin(), std::move(release));
   if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
-  return report + std::string(kPatchListKey) + ": release " + std::string(label) + " first of " +
-         std::to_string(versions.size());
+  Report report(summary + std::string(kPatchListKey) + ": release " + std::string(label) + " first of " +
+                std::to_string(versions.size()));
+  report.warnings = std::move(warnings);
+  return report;
+}
+
+Result<Report> withdraw_patches(const CdnFolder& cdn, std::string_view label) {
+  const fs::path list_file = cdn.object_path(kPatchListKey);
+  if (!metadata_readable(list_file)) return make_error(list_file.string() + ": no patch release is published");
+  auto list = load_patch_list(list_file);
+  if (!list) return std::move(list).take_error();
+  auto& versions = list.value()["versions"];
+  const auto withdrawn = std::find_if(versions.begin(), versions.end(),
+                                      [&](const auto& release) { return release["version"] == label; });
+  if (withdrawn == versions.end())
+    return make_error(list_file.string() + ": no release \"" + std::string(label) + "\" is published");
+  const bool was_newest = withdrawn == versions.begin();
+  const nlohmann::ordered_json release = *withdrawn;
+  versions.erase(withdrawn);
+
+  // Objects that no remaining release names go too; carried-forward files stay with their release.
+  std::vector<std::string> still_named;
+  for (const auto& other : versions)
+    for (const auto& entry : other["files"]) still_named.push_back(entry["name"].get<std::string>());
+  if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
+  std::string removed;
+  for (const auto& entry : release["files"]) {
+    const std::string key = entry["name"].get<std::string>();
+    if (std::find(still_named.begin(), still_named.end(), key) != still_named.end() || !check_object_key(key)) continue;
+    std::error_code error;
+    if (fs::remove(cdn.object_path(key), error)) removed += key + " removed\n";
+  }
+  std::error_code ignored;
+  fs::remove_all(cdn.object_path("patches/" + std::string(label)), ignored);
+
+  Report report(removed + std::string(kPatchListKey) + ": release " + std::string(label) + " withdrawn, " +
+                (versions.empty() ? std::string("no release left")
+                                  : "newest now " + versions.front()["version"].get<std::string>()));
+  if (!removed.empty()) report.warnings.push_back("delete the removed objects from the bucket as well (mc rm, or mc mirror --remove)");
+  if (was_newest)
+    report.warnings.push_back("players who installed " + std::string(label) +
+                              " keep its files: launchers never delete game files");
+  return report;
 }
 
 }  // namespace frostmarch::operator_tool
