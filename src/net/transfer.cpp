@@ -134,7 +134,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
           return on_disk + written;
         }
         const std::span<const char> block(buffer.data(), *n);
-        if (options.expected_size && on_disk + written + *n > *options.expected_size) {
+        if (options.expected_size && *options.expected_size != 0 && on_disk + written + *n > *options.expected_size) {
           (void)file->close();
           return make_error(url + ": the server sent more than the " + std::to_string(*options.expected_size) +
                             " bytes the file is known to have");

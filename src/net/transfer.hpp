@@ -62,7 +62,7 @@ using ValidatorTap = std::function<void(const ObjectValidators&)>;
 struct DownloadOptions {
   std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
   // Optional: the object's known size, the total of every progress report and a bound on what is
-  // written (a server sending more fails the download).
+  // written (a server sending more fails the download). 0 counts as unknown.
   std::optional<std::uint64_t> expected_size;
   ProgressObserver observer;                       // optional
   WriteTap on_write;                               // optional

@@ -130,9 +130,9 @@ TEST_F(PatchInstallerOnNginx, AFileUnlikeTheSizeOrDigestTheListStatesIsNotInstal
     std::string text = "\"one.MPQ\" from the CDN is not the one the server's patch list describes";
   };
   const std::vector<Case> cases{
-      {"size and digest that match", std::string(R"("size":5,"sha256":")") + kFirstDigest + """, true},
+      {"size and digest that match", std::string(R"("size":5,"sha256":")") + kFirstDigest + "\"", true},
       {"an upper-case digest that matches", R"("sha256":"A7937B64B8CAA58F03721BB6BACF5C78CB235FEBE0E70B1B84CD99541461A08E")", true},
-      {"another file's digest", std::string(R"("size":5,"sha256":")") + kSecondDigest + """, false},
+      {"another file's digest", std::string(R"("size":5,"sha256":")") + kSecondDigest + "\"", false},
       {"a smaller stated size", R"("size":4)", false, "one.MPQ: the server sent more than the 4 bytes"},
       {"a larger stated size", R"("size":6)", false},
   };
