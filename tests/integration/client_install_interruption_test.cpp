@@ -152,23 +152,30 @@ TEST_F(ClientInstallInterruption, AStopWhileUnpackingLeavesWhatTheNextDownloadFi
   const fs::path marker = game_ / "Cache" / "WL" / "client.zip.manifest";
   for (const bool inside_an_entry : {false, true}) {
     SCOPED_TRACE(inside_an_entry ? "stopped inside the first entry" : "stopped after two entries");
-    fs::remove_all(game_);
-    write_file(archive_path(), archive_);
-    write_file(marker, "full");
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    StopAfterEntries after_two(3, stop);  // the folder entry Data/, then two files
-    RecordingEventSink events;
-    // The first entry's temporary file appears before its first chunk is read: the stop comes
-    // while the entry is written.
-    std::jthread watcher([&](std::stop_token done) {
-      const fs::path first_entry_in_progress = game_ / (kUnpackOrder[0] + ".frostmarch-unpacking");
-      while (inside_an_entry && !done.stop_requested() && !fs::exists(first_entry_in_progress)) std::this_thread::yield();
-      if (inside_an_entry) stop->store(true);
-    });
-
-    const Status unpacked =
-        extract_client_archive(game_, inside_an_entry ? static_cast<EventSink&>(events) : after_two, stop);
-    watcher.request_stop();
+    // The first entry's temporary file appears before its first chunk is read: a watcher sets the
+    // stop when it sees it, while the entry is written. On a busy machine the entry may be done
+    // before the watcher acts; such a round proves nothing and is tried again.
+    const auto unpack_and_stop = [&]() {
+      fs::remove_all(game_);
+      write_file(archive_path(), archive_);
+      write_file(marker, "full");
+      auto stop = std::make_shared<std::atomic<bool>>(false);
+      StopAfterEntries after_two(3, stop);  // the folder entry Data/, then two files
+      RecordingEventSink events;
+      std::jthread watcher([&](std::stop_token done) {
+        const fs::path first_entry_in_progress = game_ / (kUnpackOrder[0] + ".frostmarch-unpacking");
+        while (inside_an_entry && !done.stop_requested() && !fs::exists(first_entry_in_progress))
+          std::this_thread::yield();
+        if (inside_an_entry) stop->store(true);
+      });
+      const Status outcome =
+          extract_client_archive(game_, inside_an_entry ? static_cast<EventSink&>(events) : after_two, stop);
+      watcher.request_stop();
+      return outcome;
+    };
+    Status unpacked = unpack_and_stop();
+    const auto stop_came_late = [&] { return unpacked || fs::exists(game_ / kUnpackOrder[0]); };
+    for (int round = 1; round < 50 && inside_an_entry && stop_came_late(); ++round) unpacked = unpack_and_stop();
     ASSERT_FALSE(unpacked);
     EXPECT_EQ(unpacked.error_kind(), ErrorKind::Paused) << unpacked.error();
     const std::size_t complete = inside_an_entry ? 0 : 2;
