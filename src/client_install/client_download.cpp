@@ -1,13 +1,11 @@
 #include "client_install/client_download.hpp"
 
 #include <system_error>
-#include <vector>
 
 #include "commands/names.hpp"
-#include "platform/binary_file.hpp"
+#include "client_install/archive_digest.hpp"
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
-#include "core/sha256.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
 #include "core/files.hpp"
@@ -18,64 +16,26 @@ namespace {
 constexpr const char* kAlreadyInstalled = "WoW is already installed. Use Update to get patches.";
 constexpr const char* kAlreadyRunning = "A client download is already running. Wait for it to finish or pause it first.";
 
-// The archive's digest, computed as its bytes reach the disk so that a finished download needs
-// no second full read. Gives up (and leaves the work to verification) if the bytes ever arrive
-// out of order.
-class ArchiveDigest {
- public:
-  // Feeds the first `length` bytes already on disk.
-  void prime(const std::filesystem::path& path, std::uint64_t length) {
-    if (length == 0) return;
-    auto file = InputFile::open(path);
-    if (!file) return give_up();
-    std::vector<char> buffer(64 * 1024);
-    while (hashed_ < length) {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - hashed_));
-      auto n = file->read(std::span(buffer.data(), want));
-      if (!n || *n == 0) return give_up();
-      hasher_.update(std::span(buffer.data(), *n));
-      hashed_ += *n;
-    }
-  }
-
-  void on_write(std::uint64_t offset, std::span<const char> bytes) {
-    if (offset == 0) {
-      hasher_ = Sha256();
-      hashed_ = 0;
-      valid_ = true;
-    }
-    if (!valid_ || offset != hashed_) return give_up();
-    hasher_.update(bytes);
-    hashed_ += bytes.size();
-  }
-
-  // The digest when exactly `size` bytes were seen in order.
-  std::optional<std::string> finish(std::uint64_t size) {
-    if (!valid_ || hashed_ != size) return std::nullopt;
-    return hasher_.finish_hex();
-  }
-
- private:
-  void give_up() { valid_ = false; }
-  Sha256 hasher_;
-  std::uint64_t hashed_ = 0;
-  bool valid_ = true;
-};
-
 Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job, EventSink& events) {
   const auto archive = client_archive_path(job.game_folder);
-  ArchiveDigest digest;
-  if (job.sha256) digest.prime(archive, file_size_or_zero(archive));
+  std::optional<ArchiveDigest> digest;
+  if (job.sha256) digest.emplace(archive);
   DownloadOptions options;
   options.pause_flag = job.pause_flag;
   options.expected_size = job.size;
   options.observer = [&events](std::uint64_t bytes, std::uint64_t total) {
     (void)emit_event(events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
   };
-  if (job.sha256) options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) { digest.on_write(offset, bytes); };
+  if (digest) {
+    digest->advance(file_size_or_zero(archive));
+    options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) {
+      if (offset == 0) digest->restart();
+      digest->advance(offset + bytes.size());
+    };
+  }
   auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
   if (!size) return std::move(size).take_error();
-  return job.sha256 ? digest.finish(*size) : std::nullopt;
+  return digest ? digest->finish(*size) : std::nullopt;
 }
 
 }  // namespace
