@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <zlib.h>
-
+#include "archive/crc32.hpp"
 #include "archive/decoder.hpp"
 #include "archive/entry_name.hpp"
 #include "archive/zip_error.hpp"
@@ -290,7 +289,7 @@ Result<std::size_t> EntryReader::read(std::span<char> buffer) {
   produced_ += *n;
   if (produced_ > declared_size_) return invalid_archive("Entry data exceeds its declared size");
   if (*n > 0) {
-    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer.data()), *n));
+    crc_ = crc32_update(crc_, buffer.first(*n));
     return n;
   }
   finished_ = true;

@@ -2,8 +2,7 @@
 
 #include <system_error>
 
-#include <zlib.h>
-
+#include "archive/crc32.hpp"
 #include "archive/entry_path.hpp"
 #include "platform/binary_file.hpp"
 
@@ -19,13 +18,13 @@ bool file_matches(const std::filesystem::path& file, const zip::Entry& entry, st
   if (std::filesystem::file_size(file, error) != entry.uncompressed_size || error) return false;
   auto input = InputFile::open(file);
   if (!input) return false;
-  uLong crc = crc32_z(0, nullptr, 0);
+  std::uint32_t crc = 0;
   std::uint64_t seen = 0;
   for (;;) {
     auto n = input->read(buffer);
     if (!n) return false;
     if (*n == 0) break;
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), *n);
+    crc = zip::crc32_update(crc, std::span(buffer.data(), *n));
     seen += *n;
   }
   return seen == entry.uncompressed_size && crc == entry.crc32;
