@@ -6,6 +6,7 @@
 #include "client_install/archive_digest.hpp"
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
+#include "client_install/space_check.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
 #include "core/files.hpp"
@@ -93,6 +94,9 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
   LauncherConfig config = load_launcher_config(context.platform);
   auto manifest = fetch_client_manifest(config, kind);
   if (!manifest) return std::move(manifest).take_error();
+  const auto on_disk = std::filesystem::file_size(archive, error);
+  auto room = check_space_for_install(context.platform, *game_folder, manifest->sizeBytes, error ? 0 : on_disk);
+  if (!room) return std::move(room).take_error();
   ClientDownloadJob job{std::move(config),  *game_folder, archive_key_of(*manifest), manifest->sha256,
                         manifest->sizeBytes, context.state->pause_flag, std::move(prepare_client)};
   return CommandReply::then_start(std::move(slot).value(), [job = std::move(job)](const JobContext& worker) {

@@ -1,5 +1,6 @@
 #include "client_install/client_download_commands.hpp"
 
+#include "client_install/space_check.hpp"
 #include "commands/names.hpp"
 
 namespace frostmarch {
@@ -19,6 +20,8 @@ std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepa
          return start_client_repair(context, patched_files);
        },
        names::event::kRepairClientDone},
+      {names::command::kGetInstallSpace, {},
+       [](const CommandContext& context, const CommandArgs&) { return install_space_report(context.platform); }},
   };
 }
 

@@ -19,6 +19,7 @@ inline constexpr std::string_view kApplyGameSettings = "apply_game_settings";
 inline constexpr std::string_view kDownloadFullClient = "download_full_client";
 inline constexpr std::string_view kDownloadTestClient = "download_test_client";
 inline constexpr std::string_view kRepairClient = "repair_client";
+inline constexpr std::string_view kGetInstallSpace = "get_install_space";
 inline constexpr std::string_view kInstallPatches = "install_patches";
 inline constexpr std::string_view kCheckLauncherUpdate = "check_launcher_update";
 inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_update";

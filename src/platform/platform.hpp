@@ -1,6 +1,7 @@
 #pragma once
 // The small OS layer. Commands reach the operating system only through this interface, so that a
 // Windows implementation can sit beside the POSIX one and tests can substitute a fake.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ class Platform {
   // Starts a program detached (not waited for), with its own working folder and no shell.
   virtual Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& working_dir) = 0;
+  // Bytes free for this user on the drive that holds the folder.
+  virtual Result<std::uint64_t> free_space(const std::filesystem::path& folder) const = 0;
   // Opens a web address with the desktop's default handler; the address is one argument, never a shell word.
   virtual Status open_url(const std::string& url) = 0;
   // True when the system starts Windows programs itself; elsewhere a Windows Wow.exe goes through Wine.

@@ -88,6 +88,13 @@ Status PosixPlatform::spawn_detached(const std::filesystem::path& program, const
   return {};
 }
 
+Result<std::uint64_t> PosixPlatform::free_space(const std::filesystem::path& folder) const {
+  std::error_code error;
+  const auto space = std::filesystem::space(folder, error);
+  if (error) return make_error(error.message());
+  return static_cast<std::uint64_t>(space.available);
+}
+
 Status PosixPlatform::open_url(const std::string& url) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};

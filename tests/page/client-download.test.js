@@ -54,7 +54,9 @@ test('download, pause, resume and unpack the client', async () => {
   await page.click('#btn-download-client');
   await waitForText(page, '#btn-download-client', 'Resume download', 30000);
   assert.match(await page.getAttribute('#btn-download-client', 'class'), /\bresume\b/);
-  assert.equal(await page.isVisible('#progress-section'), false);
+  // The paused display keeps the bar and what is on disk.
+  await waitForText(page, '#progress-text', /^Download paused at \d+%\.$/);
+  await waitForText(page, '#progress-figures', /^\d+(\.\d+)? (KB|MB) of 2\.0 MB on disk$/);
   assert.deepEqual(page.alerts, []);
   const partial = fs.statSync(path.join(gameDir, 'Cache/WL/client.zip')).size;
   assert.ok(partial > 0, 'the partial archive stays on disk');
@@ -83,7 +85,9 @@ test('a CDN that goes away mid-download: "Connection lost", then a click resumes
   await cdn.takeDown();
   // The transfer retries for about ten seconds before it gives up.
   await waitForText(page, '#progress-text', CONNECTION_LOST, 90000);
-  assert.equal(await page.$eval('#progress-bar', (el) => el.style.width), '0%');
+  // What reached the disk stays in the bar and the figures.
+  assert.notEqual(await page.$eval('#progress-bar', (el) => el.style.width), '0%');
+  await waitForText(page, '#progress-figures', /^\d+(\.\d+)? (KB|MB) of 2\.0 MB on disk$/);
   assert.deepEqual(page.alerts, []);
   await waitForText(page, '#btn-download-client', 'Resume download');
 

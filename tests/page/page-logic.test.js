@@ -162,6 +162,7 @@ describe('client download events', () => {
     { error: 'error sending request for url (https://cdn/client.zip)', text: CONNECTION_LOST, alert: null },
     { error: 'Connection lost', text: CONNECTION_LOST, alert: null },
     { error: 'request or response body error: reset', text: CONNECTION_LOST, alert: null },
+    // The report finds nothing on disk here, so the paused display goes.
     { error: 'Paused by user', text: '', alert: null },
     { error: null, text: '', alert: null },
     { error: 'SHA-256 mismatch', text: '', alert: 'SHA-256 mismatch' },
@@ -181,7 +182,9 @@ describe('client download events', () => {
         await emit(page, 'download-full-client-done', payload);
         await waitForText(page, '#progress-text', f.text);
         await waitForClass(page, '#progress-section', 'visible', f.text !== '');
-        if (f.text) assert.equal(await barWidth(page, 'progress-bar'), '0%', label);
+        // What is on disk stays in the bar and the figures.
+        if (f.text) assert.equal(await barWidth(page, 'progress-bar'), '50%', label);
+        if (f.text) assert.equal(await textOf(page, '#progress-figures'), '500 B of 1000 B on disk', label);
         assert.deepEqual(page.alerts, f.alert ? [f.alert] : [], label);
         await waitForText(page, '#btn-download-client', 'Download client');
         assert.equal(await page.isEnabled('#btn-download-client'), true, label);
@@ -347,5 +350,69 @@ describe('news', () => {
     assert.deepEqual(await calledUrls(page, 1), ['https://frostmarch.example/a?x=1&y=2']);
     assert.equal(new URL(page.url()).pathname, '/');
     await page.context().close();
+  });
+});
+
+describe('honest progress', () => {
+  const MB = 1048576;
+  const partialInfo = (bytes, total) => info({ partial_client_download: {
+    has_partial_client_download: true, partial_download_bytes: bytes, partial_download_total: total, partial_download_type: 'full',
+  } });
+
+  test('sizes, a speed smoothed over the last seconds, the time left; 0 B/s once bytes stop', async () => {
+    const page = await newPage(browser);
+    await pauseClockAt(page, new Date('2026-01-01T00:00:00Z'));
+    await openMockLauncher(page, { download_full_client: null });
+    await page.clock.runFor(100);
+    await page.click('#btn-download-client');
+    // 1, 3, 2 and 2 MB in four seconds: 2.0 MB/s on average, 292 MB left of 300 MB.
+    let bytes = 0;
+    for (const step of [0, 1, 3, 2, 2]) {
+      bytes += step * MB;
+      await emit(page, 'client-download-progress', { bytesDownloaded: bytes, totalBytes: 300 * MB });
+      await page.clock.runFor(1000);
+    }
+    await waitForText(page, '#progress-speed', '2.0 MB/s');
+    await waitForText(page, '#progress-figures', '8.0 MB of 300.0 MB · about 2 min left');
+    await emit(page, 'client-download-progress', { bytesDownloaded: 298 * MB, totalBytes: 300 * MB });
+    await page.clock.runFor(1000);
+    await waitForText(page, '#progress-figures', '298.0 MB of 300.0 MB · less than a minute left');
+    await page.clock.runFor(1000);
+    await waitForText(page, '#progress-speed', '0 B/s');
+    await waitForText(page, '#progress-figures', '298.0 MB of 300.0 MB');
+    await page.context().close();
+  });
+
+  test('before the download: its size, the room it needs and the free space, with a warning when short', async () => {
+    const page = await launcher({ get_install_space: { archive_bytes: 700 * MB, needed_bytes: 1400 * MB, free_bytes: 900 * MB } });
+    await waitForText(page, '#install-space', 'Download 700.0 MB · needs 1.37 GB on the drive · 900.0 MB free · not enough free space');
+    assert.match(await page.getAttribute('#install-space', 'class'), /\bshort\b/);
+    page.table.get_install_space = { archive_bytes: 700 * MB, needed_bytes: 1400 * MB, free_bytes: 20 * 1024 * MB };
+    page.table.get_app_info = info({ wow_installed: true });
+    await emit(page, 'patch-install-done', [true, null]);
+    await waitForText(page, '#install-space', '');
+    await page.context().close();
+  });
+
+  test('a pause keeps the bar and the figures, and so does the next start of the launcher', async () => {
+    const page = await launcher({ download_full_client: null });
+    await page.click('#btn-download-client');
+    await emit(page, 'client-download-progress', { bytesDownloaded: 300 * MB, totalBytes: 700 * MB });
+    await waitForText(page, '#progress-text', 'Downloading client... 43%');
+    page.table.get_app_info = partialInfo(301 * MB, 700 * MB);
+    await emit(page, 'download-full-client-done', [false, 'Paused by user']);
+    await waitForText(page, '#btn-download-client', 'Resume download');
+    await waitForText(page, '#progress-figures', '301.0 MB of 700.0 MB on disk');
+    assert.equal(await textOf(page, '#progress-text'), 'Download paused at 43%.');
+    assert.equal(await textOf(page, '#progress-speed'), '');
+    assert.equal(await page.isVisible('#progress-section'), true);
+    assert.deepEqual(page.alerts, []);
+    await page.context().close();
+
+    const reopened = await launcher({ get_app_info: partialInfo(1536 * MB, 4096 * MB) });
+    await waitForText(reopened, '#progress-text', 'Download paused at 38%.');
+    assert.equal(await barWidth(reopened, 'progress-bar'), '37.5%');
+    assert.equal(await textOf(reopened, '#progress-figures'), '1.50 GB of 4.00 GB on disk');
+    await reopened.context().close();
   });
 });

@@ -23,6 +23,7 @@ class FakePlatform : public Platform {
   Status spawn_outcome;  // what spawn_detached answers
   Status open_outcome;   // what open_url answers
   bool windows = false;  // answers as Windows would: runs .exe files itself, swaps the launcher by script
+  Result<std::uint64_t> free_bytes = std::uint64_t{1} << 40;  // what free_space answers
 
   Result<std::filesystem::path> executable_path() const override { return exe_path; }
 
@@ -33,6 +34,8 @@ class FakePlatform : public Platform {
   }
 
   ScreenSize primary_screen_size() const override { return screen; }
+
+  Result<std::uint64_t> free_space(const std::filesystem::path&) const override { return free_bytes; }
 
   Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& working_dir) override {

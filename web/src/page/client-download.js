@@ -3,33 +3,59 @@
 // unpacking worker.
 
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
-   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
    onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall */
 
 const CONNECTION_LOST_TEXT = 'Connection lost. Click the button again to resume.';
 
 const _clientDisplay = makeProgressDisplay({
   section: 'progress-section', text: 'progress-text', bar: 'progress-bar', speed: 'progress-speed',
+  figures: 'progress-figures',
 });
 
 // From the start of a download until its final event or a failed start.
 let _clientDownloadInProgress = false;
+// What the display shows of a download that is not running: null, 'paused' or 'connection-lost'.
+// It keeps the bytes on disk in its bar and figures until the download goes on.
+let _stoppedDownload = null;
+// The archive's bytes of the last progress event: { bytes, total }.
+let _lastClientBytes = { bytes: 0, total: 0 };
 
 function setProgress(percent, text) {
   showDisplay(_clientDisplay, percent, text);
 }
 
 function hideProgress() {
+  _stoppedDownload = null;
   resetDisplay(_clientDisplay);
   forgetTransfer(_clientDisplay);
 }
 
+function downloadPercent(bytes, total) {
+  return total > 0 ? Math.min(99, (bytes / total) * 100) : 0;
+}
+
+// A download that stopped with bytes on disk: the bar and the sizes stay, the speed goes.
+function showStoppedDownload(kind, bytes, total) {
+  _stoppedDownload = kind;
+  forgetTransfer(_clientDisplay);
+  const percent = downloadPercent(bytes, total);
+  const text = kind === 'paused' ? 'Download paused at ' + Math.round(percent) + '%.' : CONNECTION_LOST_TEXT;
+  setProgress(percent, text);
+  _clientDisplay.speed = '';
+  let figures = '';
+  if (bytes > 0) figures = formatSize(bytes) + (total > 0 ? ' of ' + formatSize(total) : '') + ' on disk';
+  setFigures(_clientDisplay, figures);
+}
+
 function showConnectionLost() {
-  setProgress(0, CONNECTION_LOST_TEXT);
+  showStoppedDownload('connection-lost', _lastClientBytes.bytes, _lastClientBytes.total);
 }
 
 function startClientDownload() {
   forgetTransfer(_clientDisplay);
+  _stoppedDownload = null;
+  setFigures(_clientDisplay, '');
   clearPatchProgress();
   _clientDownloadInProgress = true;
   setProgress(0, 'Downloading client...');
@@ -67,9 +93,10 @@ function onClientDownloadProgress(event) {
   clearPatchProgress();
   const bytes = Number(p.bytesDownloaded) || 0;
   const total = Number(p.totalBytes) || 0;
-  noteTransferredBytes(_clientDisplay, bytes);
+  noteTransferredBytes(_clientDisplay, bytes, total);
+  _lastClientBytes = { bytes, total };
   if (total > 0) {
-    const percent = Math.min(99, (bytes / total) * 100);
+    const percent = downloadPercent(bytes, total);
     setProgress(percent, 'Downloading client... ' + Math.round(percent) + '%');
   } else {
     setProgress(0, 'Downloading client...');
@@ -80,6 +107,7 @@ function onClientExtractProgress(event) {
   const p = eventPayload(event);
   if (!p || p.phase !== 'unpacking') return;
   forgetTransfer(_clientDisplay);
+  setFigures(_clientDisplay, '');
   const downloadBtn = $('btn-download-client');
   downloadBtn.disabled = true;
   downloadBtn.textContent = 'Unpacking...';
@@ -111,7 +139,9 @@ function onDownloadFullClientDone(event) {
   }
   refreshInfo();
   const kind = failureKind(done.error);
-  if (done.error === '' || kind === 'paused') {
+  if (kind === 'paused') {
+    showStoppedDownload('paused', _lastClientBytes.bytes, _lastClientBytes.total);
+  } else if (done.error === '') {
     hideProgress();
   } else if (kind === 'connection') {
     showConnectionLost();
@@ -134,6 +164,43 @@ function applyInfoToDownload(info) {
   downloadBtn.textContent = interrupted ? 'Finish installation' : hasPartial ? 'Resume download' : 'Download client';
   downloadBtn.classList.toggle('resume', hasPartial || interrupted);
   downloadBtn.removeAttribute('title');
+  showPartialDownload(installed ? null : partial);
+  if (installed) $('install-space').textContent = '';
+  else showInstallSpace();
+}
+
+// Before the download: how large it is and whether the game folder's drive has room for it.
+async function showInstallSpace() {
+  let space;
+  try {
+    space = (await invoke(COMMANDS.getInstallSpace)) || {};
+  } catch {
+    return; // the download itself says what is wrong with the CDN
+  }
+  const line = $('install-space');
+  const needed = Number(space.needed_bytes);
+  const free = Number(space.free_bytes);
+  const parts = [];
+  if (space.archive_bytes != null) parts.push('Download ' + formatSize(Number(space.archive_bytes)));
+  if (space.needed_bytes != null) parts.push('needs ' + formatSize(needed) + ' on the drive');
+  if (space.free_bytes != null) parts.push(formatSize(free) + ' free');
+  const short = space.needed_bytes != null && space.free_bytes != null && free < needed;
+  line.textContent = parts.join(' · ') + (short ? ' · not enough free space' : '');
+  line.classList.toggle('short', short);
+}
+
+// The bytes on disk of a download that is not running, also after the launcher was closed.
+function showPartialDownload(partial) {
+  if (_clientDownloadInProgress) return;
+  const bytes = partial ? Number(partial.partial_download_bytes) || 0 : 0;
+  if (!partial || partial.has_partial_client_download !== true || bytes === 0) {
+    if (_stoppedDownload === 'paused') hideProgress();
+    _stoppedDownload = null;
+    return;
+  }
+  const total = Number(partial.partial_download_total) || 0;
+  _lastClientBytes = { bytes, total };
+  showStoppedDownload(_stoppedDownload || 'paused', bytes, total);
 }
 
 $('btn-download-client').addEventListener('click', onDownloadClientClick);

@@ -10,6 +10,7 @@ const COMMANDS = Object.freeze({
   getAppInfo: 'get_app_info',
   getConfigWtfStatus: 'get_config_wtf_status',
   getDisplayModes: 'get_display_modes',
+  getInstallSpace: 'get_install_space',
   getNews: 'get_news',
   installPatches: 'install_patches',
   isLauncherDev: 'is_launcher_dev',

@@ -1,17 +1,23 @@
 // What the two progress displays (client download, patches) share: every event updates a
 // display's state and the DOM follows once per animation frame, and once a second the speed
-// text of one display is worked out from the bytes its transfer has reached.
+// text of one display is worked out from the bytes its transfer has reached over the last few
+// seconds, with the time left when the total is known.
 
 /* global $ */
-/* exported makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer */
+/* exported makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures,
+   formatSize, SPEED_WINDOW_MS */
 
 // In the order the speed timer looks at them: each second only the first display that shows a
 // transfer is sampled.
 const _progressDisplays = [];
 let _progressFrameRequested = false;
 
-// ids: the elements section, text, bar and speed; ariaHidden: whether the section mirrors its
-// visibility in aria-hidden; sampledFirst: whether the speed timer prefers this display.
+// The speed is the average over this much of the recent past; a second without progress shows 0.
+const SPEED_WINDOW_MS = 5000;
+
+// ids: the elements section, text, bar and speed, and optionally figures (sizes and time left);
+// ariaHidden: whether the section mirrors its visibility in aria-hidden; sampledFirst: whether the
+// speed timer prefers this display.
 function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
   const display = {
     ids,
@@ -19,9 +25,11 @@ function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
     percent: 0,
     text: '',
     speed: '',
+    figures: '',
     rendered: null,
     transferredBytes: null, // of the last progress event; null when there is none
-    speedSnapshot: null, // { bytes, time } of the previous speed sample
+    totalBytes: 0, // of the transfer, 0 when unknown
+    speedSamples: [], // { bytes, time } of the recent speed samples, oldest first
   };
   if (sampledFirst) _progressDisplays.unshift(display);
   else _progressDisplays.push(display);
@@ -41,8 +49,9 @@ function renderProgressDisplay(display) {
   }
   if (last.text !== display.text) $(ids.text).textContent = display.text;
   if (last.speed !== display.speed) $(ids.speed).textContent = display.speed;
+  if (ids.figures && last.figures !== display.figures) $(ids.figures).textContent = display.figures;
   display.rendered = {
-    shown: display.shown, percent: display.percent, text: display.text, speed: display.speed,
+    shown: display.shown, percent: display.percent, text: display.text, speed: display.speed, figures: display.figures,
   };
 }
 
@@ -71,17 +80,40 @@ function resetDisplay(display) {
   display.percent = 0;
   display.text = '';
   display.speed = '';
+  display.figures = '';
   scheduleProgressRender();
 }
 
-function noteTransferredBytes(display, bytes) {
-  display.transferredBytes = bytes;
+function setFigures(display, figures) {
+  display.figures = figures;
+  scheduleProgressRender();
 }
 
-// Forgets the transfer and its speed sample; the speed text keeps its last value.
+function noteTransferredBytes(display, bytes, total = 0) {
+  display.transferredBytes = bytes;
+  display.totalBytes = total;
+}
+
+// Forgets the transfer and its speed samples; the speed text keeps its last value.
 function forgetTransfer(display) {
   display.transferredBytes = null;
-  display.speedSnapshot = null;
+  display.totalBytes = 0;
+  display.speedSamples = [];
+}
+
+function formatSize(bytes) {
+  if (bytes >= 1073741824) return (bytes / 1073741824).toFixed(2) + ' GB';
+  if (bytes >= 1048576) return (bytes / 1048576).toFixed(1) + ' MB';
+  if (bytes >= 1024) return (bytes / 1024).toFixed(1) + ' KB';
+  return Math.round(bytes) + ' B';
+}
+
+function formatTimeLeft(seconds) {
+  if (seconds < 60) return 'less than a minute left';
+  const minutes = Math.round(seconds / 60);
+  if (minutes < 60) return 'about ' + minutes + ' min left';
+  const hours = Math.floor(minutes / 60);
+  return 'about ' + hours + ' h ' + (minutes % 60) + ' min left';
 }
 
 function formatSpeed(bytesPerSecond) {
@@ -90,17 +122,31 @@ function formatSpeed(bytesPerSecond) {
   return Math.round(bytesPerSecond) + ' B/s';
 }
 
-// The first sample after a (re)start only takes the snapshot.
+// The sizes and, while bytes arrive, the time left at the given rate.
+function transferFigures(display, rate) {
+  const { transferredBytes: done, totalBytes: total } = display;
+  if (!(total > 0)) return formatSize(done) + ' downloaded';
+  let figures = formatSize(done) + ' of ' + formatSize(total);
+  if (rate > 0 && total > done) figures += ' · ' + formatTimeLeft((total - done) / rate);
+  return figures;
+}
+
+// The first sample after a (re)start only takes the snapshot. A transfer that starts over from
+// zero begins a new window rather than showing a negative rate.
 function sampleSpeed(display, now) {
-  const snapshot = display.speedSnapshot;
   const bytesNow = display.transferredBytes;
-  if (snapshot && now - snapshot.time > 0) {
-    // A transfer that starts over from zero must not show a negative rate.
-    const rate = Math.max(0, bytesNow - snapshot.bytes) / ((now - snapshot.time) / 1000);
-    display.speed = formatSpeed(rate);
-    scheduleProgressRender();
-  }
-  display.speedSnapshot = { bytes: bytesNow, time: now };
+  const samples = display.speedSamples;
+  const previous = samples[samples.length - 1];
+  if (previous && bytesNow < previous.bytes) samples.length = 0;
+  samples.push({ bytes: bytesNow, time: now });
+  while (samples.length > 2 && now - samples[1].time >= SPEED_WINDOW_MS) samples.shift();
+  if (samples.length < 2) return;
+  const oldest = samples[0];
+  const stalled = bytesNow === samples[samples.length - 2].bytes;
+  const rate = stalled || now <= oldest.time ? 0 : (bytesNow - oldest.bytes) / ((now - oldest.time) / 1000);
+  display.speed = formatSpeed(rate);
+  if (display.ids.figures) display.figures = transferFigures(display, rate);
+  scheduleProgressRender();
 }
 
 // Samples are taken whether or not a new event came, so a stalled transfer shows 0 B/s.

@@ -1,0 +1,58 @@
+#include "client_install/space_check.hpp"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "client_install/client_files.hpp"
+#include "client_install/client_manifest.hpp"
+#include "config/game_folder.hpp"
+#include "config/launcher_config.hpp"
+
+namespace frostmarch {
+
+std::uint64_t bytes_needed_for_install(std::uint64_t archive_size, std::uint64_t archive_bytes_on_disk) {
+  const std::uint64_t missing = archive_bytes_on_disk < archive_size ? archive_size - archive_bytes_on_disk : 0;
+  return missing + archive_size;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  constexpr double kGiB = kMiB * 1024.0;
+  char text[32];
+  if (static_cast<double>(bytes) >= kGiB) {
+    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / kGiB);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMiB);
+  }
+  return text;
+}
+
+Status check_space_for_install(const Platform& platform, const std::filesystem::path& game_folder,
+                               std::optional<std::uint64_t> archive_size, std::uint64_t archive_bytes_on_disk) {
+  if (!archive_size) return {};
+  const auto free = platform.free_space(game_folder);
+  if (!free) return {};
+  const std::uint64_t needed = bytes_needed_for_install(*archive_size, archive_bytes_on_disk);
+  if (*free >= needed) return {};
+  return make_error("Not enough free space for the game in " + game_folder.string() + ": it needs " +
+                    size_text(needed) + " (the download and the unpacked files) and " + size_text(*free) +
+                    " are free. Free some space on that drive, or move the launcher to a folder on a drive with more room, then try again.");
+}
+
+Result<nlohmann::json> install_space_report(const Platform& platform) {
+  auto game_folder = locate_game_folder(platform);
+  if (!game_folder) return std::move(game_folder).take_error();
+  nlohmann::json report = {{"archive_bytes", nullptr}, {"free_bytes", nullptr}, {"needed_bytes", nullptr}};
+  if (auto free = platform.free_space(*game_folder)) report["free_bytes"] = *free;
+  auto manifest = fetch_client_manifest(load_launcher_config(platform), DownloadKind::Full);
+  if (!manifest) return std::move(manifest).take_error();
+  if (!manifest->sizeBytes) return report;
+  std::error_code error;
+  const auto on_disk = std::filesystem::file_size(client_archive_path(*game_folder), error);
+  report["archive_bytes"] = *manifest->sizeBytes;
+  report["needed_bytes"] = bytes_needed_for_install(*manifest->sizeBytes, error ? 0 : on_disk);
+  return report;
+}
+
+}  // namespace frostmarch
