@@ -53,13 +53,20 @@ class ClientInstallInterruption : public ::testing::Test {
     fs::create_directories(game_);
     ::setenv("WOW_LAUNCHER_CDN", cdn_.base_url().c_str(), 1);
     ::setenv("WOW_LAUNCHER_REALMLIST", "10.1.2.3", 1);
-    cdn_.put("client/client.zip", archive_);
-    cdn_.put("client/client.json", json{{"file", "client/client.zip"}, {"sizeBytes", archive_.size()}}.dump());
+    publish(client_entries());
   }
   ~ClientInstallInterruption() override {
     if (mounted_) ::umount2(game_.c_str(), MNT_DETACH);
     ::unsetenv("WOW_LAUNCHER_CDN");
     ::unsetenv("WOW_LAUNCHER_REALMLIST");
+  }
+
+  // Puts an archive of these entries and its descriptor on the CDN.
+  void publish(std::vector<ZipEntrySpec> entries) {
+    entries_ = std::move(entries);
+    archive_ = make_zip(entries_);
+    cdn_.put("client/client.zip", archive_);
+    cdn_.put("client/client.json", json{{"file", "client/client.zip"}, {"sizeBytes", archive_.size()}}.dump());
   }
 
   std::vector<std::string> download_command() const { return {"--game-dir", game_.string(), "download_full_client"}; }
@@ -111,8 +118,8 @@ class ClientInstallInterruption : public ::testing::Test {
   NginxCdn cdn_;
   TempFolder dir_;
   fs::path game_ = dir_.path() / "game";
-  std::vector<ZipEntrySpec> entries_ = client_entries();
-  std::string archive_ = make_zip(entries_);
+  std::vector<ZipEntrySpec> entries_;
+  std::string archive_;
   bool mounted_ = false;
 };
 
@@ -222,17 +229,32 @@ TEST_F(ClientInstallInterruption, ADamagedArchiveIsRemovedAndFetchedAgain) {
 }
 
 TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishes) {
+  // Compressed entries: the archive is small, so the room counted before the download (the archive
+  // twice) is there, and the disk fills only while the entries are written out.
+  std::vector<ZipEntrySpec> entries = client_entries();
+  for (auto& entry : entries) {
+    if (entry.name.ends_with(".MPQ")) {
+      std::string block = patterned_bytes(16 * 1024, static_cast<std::uint32_t>(entry.name.size()));
+      entry.data.clear();
+      while (entry.data.size() < 6 * kMiB) entry.data += block;
+      entry.method = 8;
+    }
+  }
+  publish(std::move(entries));
+  ASSERT_LT(archive_.size(), 2 * kMiB);
+
   for (const std::size_t k : {0u, 2u}) {
     SCOPED_TRACE("disk full at entry " + kUnpackOrder[k]);
+    fs::remove_all(game_ / "Cache");
+    fs::remove_all(game_ / "Data");
     // Room for the archive and the entries before k, not for entry k.
     if (!mount_game_folder(archive_.size() + k * 6 * kMiB + 2 * kMiB)) {
       GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                    << "); run the tests as root to try a full disk";
     }
-    fs::remove_all(game_ / "Cache");
-    fs::remove_all(game_ / "Data");
     const CliRun run = run_download();
     ASSERT_FALSE(run.lines.empty());
+    ASSERT_TRUE(run.lines.back().contains("payload")) << run.out;
     const json done = run.lines.back()["payload"];
     EXPECT_EQ(done[0], false);
     const std::string text = done[1];
@@ -241,10 +263,27 @@ TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishe
     EXPECT_EQ(read_file(archive_path()), archive_);
     expect_no_half_install();
 
-    ASSERT_TRUE(mount_game_folder(archive_.size() * 3));  // the player made room
+    ASSERT_TRUE(mount_game_folder(archive_.size() + 32 * kMiB));  // the player made room
     expect_installed();
     fs::remove(game_ / "Wow.exe");
   }
+}
+
+TEST_F(ClientInstallInterruption, ADriveTooSmallForTheGameIsRefusedBeforeTheDownload) {
+  // Room for the archive, not for the archive and the files unpacked from it.
+  if (!mount_game_folder(archive_.size() + 2 * kMiB)) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); run the tests as root to try a small drive";
+  }
+  const CliRun run = run_download();
+  const std::string text = run.error();
+  EXPECT_EQ(text.rfind("Not enough free space for the game in " + game_.string(), 0), 0u) << run.out;
+  EXPECT_NE(text.find("Free some space"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(archive_path()));
+  expect_no_half_install();
+
+  ASSERT_TRUE(mount_game_folder(archive_.size() * 3));  // the player made room
+  expect_installed();
 }
 
 }  // namespace
