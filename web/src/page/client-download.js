@@ -198,7 +198,8 @@ function showPartialDownload(partial) {
     _stoppedDownload = null;
     return;
   }
-  const total = Number(partial.partial_download_total) || 0;
+  // Without the CDN the report cannot tell the total; the last one known still holds.
+  const total = Number(partial.partial_download_total) || _lastClientBytes.total;
   _lastClientBytes = { bytes, total };
   showStoppedDownload(_stoppedDownload || 'paused', bytes, total);
 }
