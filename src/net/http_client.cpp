@@ -310,7 +310,11 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
     if (t.stopped) return stopped_for_url(url);
     if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url);
     Error failure = failure_for_url("error sending request", url);
-    if (is_certificate_refusal(t.outcome)) failure.kind = ErrorKind::Untrusted;
+    if (is_certificate_refusal(t.outcome)) {
+      // Said in the text too: the page tells an untrusted server from one that cannot be reached.
+      failure.message += std::string(": the server's certificate was not accepted (") + curl_easy_strerror(t.outcome) + ")";
+      failure.kind = ErrorKind::Untrusted;
+    }
     return failure;
   }
   return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(transfer)));

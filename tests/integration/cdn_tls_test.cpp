@@ -62,7 +62,11 @@ TEST(CdnOverTls, UntrustedCertificateIsASendingErrorNotWorthRepeating) {
   ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
   auto result = fetch_json_object(cdn.base_url(), "client/client.json");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "error sending request for url (" + cdn.base_url() + "/client/client.json)");
+  EXPECT_EQ(result.error().rfind("error sending request for url (" + cdn.base_url() +
+                                 "/client/client.json): the server's certificate was not accepted (",
+                                 0),
+            0u)
+      << result.error();
   EXPECT_EQ(result.error_kind(), ErrorKind::Untrusted);
 }
 

@@ -6,7 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
-const { textOf, waitForText, waitForClass } = require('./support/wait');
+const { textOf, waitForText, waitForClass, takeFailure } = require('./support/wait');
 const { pauseClockAt } = require('./support/clock');
 
 let browser;
@@ -170,7 +170,7 @@ test('a fresh install with no patches due leaves Launch waiting; a failed launch
 
   await page.click('#btn-launch-or-update');
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
-  assert.deepEqual(page.alerts, ['Wow.exe not found']);
+  assert.equal((await takeFailure(page)).raw, 'Wow.exe not found');
   assert.equal(await page.getAttribute('#btn-launch-or-update', 'aria-disabled'), 'false');
 
   // Patches that become due later are the player's choice again: no run starts by itself.

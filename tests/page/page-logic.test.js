@@ -5,7 +5,7 @@ const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
-const { textOf, waitForText, waitForClass, barWidth } = require('./support/wait');
+const { textOf, waitForText, waitForClass, barWidth, takeFailure, failureOpen } = require('./support/wait');
 const { pauseClockAt } = require('./support/clock');
 
 /* global formatSpeed -- the page's own, called inside the page */
@@ -185,7 +185,8 @@ describe('client download events', () => {
         // What is on disk stays in the bar and the figures.
         if (f.text) assert.equal(await barWidth(page, 'progress-bar'), '50%', label);
         if (f.text) assert.equal(await textOf(page, '#progress-figures'), '500 B of 1000 B on disk', label);
-        assert.deepEqual(page.alerts, f.alert ? [f.alert] : [], label);
+        if (f.alert) assert.equal((await takeFailure(page)).raw, f.alert, label);
+        else assert.equal(await failureOpen(page), false, label);
         await waitForText(page, '#btn-download-client', 'Download client');
         assert.equal(await page.isEnabled('#btn-download-client'), true, label);
       }
@@ -234,12 +235,12 @@ describe('client download events', () => {
     await waitForText(page, '#progress-text', CONNECTION_LOST);
     assert.equal(await barWidth(page, 'progress-bar'), '0%');
     await waitForText(page, '#btn-download-client', 'Download client');
-    assert.deepEqual(page.alerts, []);
+    assert.equal(await failureOpen(page), false);
 
     page.table.download_full_client = { error: 'Wow.exe already exists' };
     await page.click('#btn-download-client');
     await waitForClass(page, '#progress-section', 'visible', false);
-    assert.deepEqual(page.alerts, ['Wow.exe already exists']);
+    assert.equal((await takeFailure(page)).raw, 'Wow.exe already exists');
     await page.context().close();
   });
 });
@@ -281,15 +282,15 @@ describe('patch progress', () => {
     assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
     await emit(page, 'patch-install-done', [false, '404 Not Found https://cdn/patch-4.MPQ']);
     await waitForClass(page, '#patch-download-row', 'visible', false);
-    assert.deepEqual(page.alerts, ['404 Not Found https://cdn/patch-4.MPQ']);
+    assert.equal((await takeFailure(page)).raw, '404 Not Found https://cdn/patch-4.MPQ');
     assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
     assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
     assert.equal(await page.isVisible('#btn-retry-update'), true);
 
     page.table.install_patches = { error: 'version.json has no versions' };
     await page.click('#btn-retry-update');
+    assert.equal((await takeFailure(page)).raw, 'version.json has no versions');
     await page.waitForFunction(() => !document.querySelector('#btn-launch-or-update').disabled);
-    assert.deepEqual(page.alerts.slice(1), ['version.json has no versions']);
     assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
     assert.equal(await page.isVisible('#btn-retry-update'), true);
     await waitForClass(page, '#patch-download-row', 'visible', false);
@@ -414,5 +415,58 @@ describe('honest progress', () => {
     assert.equal(await barWidth(reopened, 'progress-bar'), '37.5%');
     assert.equal(await textOf(reopened, '#progress-figures'), '1.50 GB of 4.00 GB on disk');
     await reopened.context().close();
+  });
+});
+
+describe('failures as guidance', () => {
+  const CDN = 'https://cdn.example/wow-updates';
+  const rows = [
+    { text: `error sending request for url (${CDN}/client/client.json)`, cause: 'offline', sentence: /\(cdn\.example\)\.$/, where: `${CDN}/client/client.json` },
+    { text: `503 Service Unavailable ${CDN}/version.json`, cause: 'offline', where: `${CDN}/version.json` },
+    { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, cause: 'certificate', sentence: /does not trust/ },
+    { text: `404 Not Found ${CDN}/patch-4.MPQ`, cause: 'not-found', where: `${CDN}/patch-4.MPQ` },
+    { text: `Client manifest not found (404). Add ${CDN}/client/client.json to your CDN.`, cause: 'not-found' },
+    { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', cause: 'permission', where: '/games/wow/Data/common.MPQ' },
+    { text: 'Read-only file system', cause: 'permission', where: '/games/wow' },
+    { text: 'No space left on device (unpacking Data/patch.MPQ). Free some disk space if the disk is full.', cause: 'disk-full', where: '/games/wow/Data/patch.MPQ' },
+    { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', cause: 'disk-full', where: '/mnt/small' },
+    { text: 'The new launcher failed verification: its statement is not signed with this launcher\'s release key; it was not installed.', cause: 'signature', action: 'launcher-update' },
+    { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, cause: 'offline', action: 'launcher-update' },
+    { text: 'Client zip SHA256 mismatch: expected aa got bb', cause: 'corrupt' },
+    { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', cause: 'corrupt' },
+    { text: 'Wow.exe not found in game directory.', cause: 'other', action: 'launch', sentence: /^Wow\.exe not found in game directory\.$/ },
+  ];
+
+  test('every failure text is sorted into a cause with a sentence, the place and a next step, never operator advice', async () => {
+    const page = await launcher({ get_app_info: info({ game_root: '/games/wow' }) });
+    for (const row of rows) {
+      /* global describeFailure -- the page's own */
+      const shown = await page.evaluate(([text, action]) => describeFailure(text, action), [row.text, row.action || 'client']);
+      assert.equal(shown.cause, row.cause, row.text);
+      if (row.sentence) assert.match(shown.sentence, row.sentence, row.text);
+      if (row.where) assert.equal(shown.where, row.where, row.text);
+      if (row.cause !== 'other') {
+        assert.notEqual(shown.step, '', row.text);
+        assert.equal(shown.details, row.text);
+      }
+      assert.doesNotMatch(shown.sentence + shown.step, /to your CDN|Add https?:/, row.text);
+    }
+    await page.context().close();
+  });
+
+  test('the failure dialog: sentence and step in front, the raw text behind "Details", Escape closes it', async () => {
+    const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: { error: 'Permission denied' } });
+    await page.click('#btn-launch-or-update');
+    await waitForClass(page, '#failure-modal-overlay', 'visible');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-failure-ok');
+    assert.equal(await textOf(page, '#failure-title'), 'The game could not be started');
+    assert.equal(await page.isVisible('#failure-raw'), false);
+    await page.click('#failure-details summary');
+    assert.equal(await textOf(page, '#failure-raw'), 'Permission denied');
+    assert.equal(await page.isVisible('#failure-raw'), true);
+    await page.keyboard.press('Escape');
+    await waitForClass(page, '#failure-modal-overlay', 'visible', false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-launch-or-update');
+    await page.context().close();
   });
 });

@@ -7,7 +7,7 @@ const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
 const { randomBytes } = require('./support/fixtures');
-const { textOf, waitForText, waitForClass, waitForAlerts, waitForFile } = require('./support/wait');
+const { textOf, waitForText, waitForClass, waitForFile, takeFailure } = require('./support/wait');
 const { screenshot } = require('./support/screenshots');
 
 let browser;
@@ -87,19 +87,21 @@ test('a failed patch run leaves "Launch" reachable and offers the update again',
   assert.equal(await page.isVisible('#btn-retry-update'), false);
 
   await page.click('#btn-launch-or-update');
-  await waitForAlerts(page, 1, 30000);
-  assert.match(page.alerts[0], /^404 Not Found /);
+  await waitForClass(page, '#failure-modal-overlay', 'visible', true, 30000);
+  await screenshot(page, 'patch-run-failed');
+  const failure = await takeFailure(page);
+  assert.match(failure.raw, /^404 Not Found /);
+  assert.equal(failure.sentence, 'A file the launcher needs is missing on the game\'s download server.');
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
   assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
   assert.equal(await page.isVisible('#btn-retry-update'), true);
-  await screenshot(page, 'patch-run-failed');
 
   await page.click('#btn-launch-or-update');
   await waitForFile(path.join(gameDir, 'launched'));
 
   // The retry runs the update again; it fails the same way and the game stays playable.
   await page.click('#btn-retry-update');
-  await waitForAlerts(page, 2, 30000);
+  await takeFailure(page, 30000);
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
   assert.equal(await page.isVisible('#btn-retry-update'), true);
   await launcher.close();

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
-const { textOf, waitForText, waitForClass, waitForAlerts } = require('./support/wait');
+const { textOf, waitForText, waitForClass, takeFailure } = require('./support/wait');
 const { randomBytes, clientOnCdn } = require('./support/fixtures');
 const { screenshot } = require('./support/screenshots');
 
@@ -97,8 +97,7 @@ test('a Config.wtf that turned unreadable: applying shows the error and no saved
   await openSettings(page);
   fs.writeFileSync(path.join(gameDir, 'WTF/Config.wtf'), Buffer.from([0xff, 0xfe, 0x00]));
   await page.click('#settings-apply-btn');
-  await waitForAlerts(page, 1);
-  assert.deepEqual(page.alerts, ['Config.wtf not found']);
+  assert.equal((await takeFailure(page)).raw, 'Config.wtf not found');
   assert.equal(await page.isVisible('#settings-saved-msg'), false);
   await launcher.close();
 });

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
-const { textOf, waitForClass, waitForAlerts, waitForFile } = require('./support/wait');
+const { textOf, waitForClass, waitForFile, takeFailure } = require('./support/wait');
 const { screenshot } = require('./support/screenshots');
 
 let browser;
@@ -68,10 +68,11 @@ test('a forced launcher update that fails verification says why and lets the pla
   assert.equal(await page.isVisible('.main-layout'), false);
 
   await page.click('#btn-download-restart');
-  await waitForAlerts(page, 1, 30000);
-  assert.match(page.alerts[0], /verification/);
+  const failure = await takeFailure(page, 30000);
+  assert.match(failure.raw, /verification/);
+  assert.equal(failure.sentence, 'The new launcher could not be verified as coming from the server\'s team, so it was not installed.');
   await page.waitForFunction(() => !document.querySelector('#btn-download-restart').disabled);
-  assert.equal(await textOf(page, '#update-modal-version'), 'v1.2.0 could not be installed: ' + page.alerts[0]);
+  assert.equal(await textOf(page, '#update-modal-version'), 'v1.2.0 could not be installed: ' + failure.sentence);
   assert.equal(await page.isVisible('#update-modal-loading'), false);
   assert.equal(await page.$eval('.update-modal', (el) => el.classList.contains('updating')), false);
   assert.equal(await textOf(page, '#btn-skip-update'), 'Continue with this launcher');
@@ -82,6 +83,6 @@ test('a forced launcher update that fails verification says why and lets the pla
   await waitForClass(page, '#update-modal-overlay', 'visible', false);
   await page.click('#btn-launch-or-update');
   await waitForFile(path.join(gameDir, 'launched'));
-  assert.equal(page.alerts.length, 1);
+  assert.deepEqual(page.alerts, []);
   await launcher.close();
 });

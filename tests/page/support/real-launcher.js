@@ -89,13 +89,17 @@ function makeGameFolder(cdn, files = {}) {
   return dir;
 }
 
-async function startLauncher(gameDir, cdn, { screen = '1920x1080' } = {}) {
+// `trustCdn` false leaves the test CA out, so the CDN's certificate is not trusted; `uid` runs the
+// shell as another user (the test runs as root).
+async function startLauncher(gameDir, cdn, { screen = '1920x1080', trustCdn = true, uid = null } = {}) {
   const env = { ...process.env };
-  if (cdn) env.SSL_CERT_FILE = cdn.caFile;
+  if (cdn && trustCdn) env.SSL_CERT_FILE = cdn.caFile;
+  if (cdn && !trustCdn) env.SSL_CERT_FILE = '/etc/ssl/certs/ca-certificates.crt';
   delete env.WOW_LAUNCHER_CDN;
   delete env.WOW_LAUNCHER_REALMLIST;
+  const user = uid === null ? {} : { uid, gid: uid, env: { ...env, HOME: os.tmpdir() } };
   const child = spawn(WEB_SHELL, ['--game-dir', gameDir, '--port', '0', '--screen', screen],
-    { env, stdio: ['ignore', 'pipe', 'inherit'] });
+    { env, stdio: ['ignore', 'pipe', 'inherit'], ...user });
   const lines = readline.createInterface({ input: child.stdout });
   const url = await new Promise((resolve, reject) => {
     lines.once('line', resolve);
@@ -105,10 +109,14 @@ async function startLauncher(gameDir, cdn, { screen = '1920x1080' } = {}) {
 }
 
 // Everything one test needs: CDN (optional), game folder, shell, and a page on it.
-async function openLauncher(browserPage, { cdnFiles = null, limitRate, gameFiles = {}, screen } = {}) {
+// `prepareGameFolder(dir)` runs before the launcher starts (to mount or lock the folder).
+async function openLauncher(browserPage, {
+  cdnFiles = null, limitRate, gameFiles = {}, screen, trustCdn, uid, prepareGameFolder = null,
+} = {}) {
   const cdn = cdnFiles ? await startCdn(cdnFiles, { limitRate }) : null;
   const gameDir = makeGameFolder(cdn, gameFiles);
-  const shell = await startLauncher(gameDir, cdn, { screen });
+  if (prepareGameFolder) prepareGameFolder(gameDir);
+  const shell = await startLauncher(gameDir, cdn, { screen, trustCdn, uid });
   await browserPage.goto(shell.url);
   return {
     page: browserPage,

@@ -41,6 +41,27 @@ async function waitForAlerts(page, count, timeout = 10000) {
   }
 }
 
+// Waits for the failure dialog, reads it and closes it with OK. `raw` is the launcher's own text:
+// the one behind "Details", or the sentence itself when the failure has no other.
+async function takeFailure(page, timeout = 10000) {
+  await waitForClass(page, '#failure-modal-overlay', 'visible', true, timeout);
+  const shown = await page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      title: text('failure-title'), sentence: text('failure-sentence'), where: text('failure-where'),
+      step: text('failure-step'), details: text('failure-raw'),
+    };
+  });
+  shown.raw = shown.details || shown.sentence;
+  await page.click('#btn-failure-ok');
+  await waitForClass(page, '#failure-modal-overlay', 'visible', false);
+  return shown;
+}
+
+function failureOpen(page) {
+  return page.$eval('#failure-modal-overlay', (el) => el.classList.contains('visible'));
+}
+
 // Waits until something the launcher started (the game) has made the file.
 async function waitForFile(file, timeout = 10000) {
   const deadline = Date.now() + timeout;
@@ -50,4 +71,4 @@ async function waitForFile(file, timeout = 10000) {
   }
 }
 
-module.exports = { textOf, waitForText, waitForClass, waitForAlerts, waitForFile, barWidth };
+module.exports = { textOf, waitForText, waitForClass, waitForAlerts, waitForFile, barWidth, takeFailure, failureOpen };

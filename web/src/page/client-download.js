@@ -3,6 +3,7 @@
 // unpacking worker.
 
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
+   failureCause, describeFailure, showFailure,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
    onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall */
 
@@ -27,6 +28,7 @@ function setProgress(percent, text) {
 
 function hideProgress() {
   _stoppedDownload = null;
+  $('progress-hint').textContent = '';
   resetDisplay(_clientDisplay);
   forgetTransfer(_clientDisplay);
 }
@@ -48,14 +50,24 @@ function showStoppedDownload(kind, bytes, total) {
   setFigures(_clientDisplay, figures);
 }
 
-function showConnectionLost() {
+// Beside the fixed "Connection lost" line: what the player can do about it.
+function showConnectionLost(text) {
   showStoppedDownload('connection-lost', _lastClientBytes.bytes, _lastClientBytes.total);
+  const failure = describeFailure(text, 'client');
+  $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
+  console.error('client download stopped:', text);
+}
+
+// A lost connection can be resumed from the bytes on disk; an untrusted server cannot.
+function isResumableConnectionFailure(text) {
+  return failureKind(text) === 'connection' && failureCause(text) === 'offline';
 }
 
 function startClientDownload() {
   forgetTransfer(_clientDisplay);
   _stoppedDownload = null;
   setFigures(_clientDisplay, '');
+  $('progress-hint').textContent = '';
   clearPatchProgress();
   _clientDownloadInProgress = true;
   setProgress(0, 'Downloading client...');
@@ -70,11 +82,11 @@ function startClientDownload() {
     downloadBtn.disabled = false;
     refreshInfo();
     const text = errorText(err);
-    if (failureKind(text) === 'connection') {
-      showConnectionLost();
+    if (isResumableConnectionFailure(text)) {
+      showConnectionLost(text);
     } else {
       hideProgress();
-      window.alert(text);
+      showFailure('client', text);
     }
   });
 }
@@ -143,11 +155,11 @@ function onDownloadFullClientDone(event) {
     showStoppedDownload('paused', _lastClientBytes.bytes, _lastClientBytes.total);
   } else if (done.error === '') {
     hideProgress();
-  } else if (kind === 'connection') {
-    showConnectionLost();
+  } else if (isResumableConnectionFailure(done.error)) {
+    showConnectionLost(done.error);
   } else {
     hideProgress();
-    window.alert(done.error);
+    showFailure('client', done.error);
   }
 }
 
@@ -172,12 +184,16 @@ function applyInfoToDownload(info) {
 // Before the download: how large it is and whether the game folder's drive has room for it.
 async function showInstallSpace() {
   let space;
+  const line = $('install-space');
   try {
     space = (await invoke(COMMANDS.getInstallSpace)) || {};
-  } catch {
-    return; // the download itself says what is wrong with the CDN
+  } catch (err) {
+    // Before any click the player learns that the download cannot start now, and why.
+    const failure = describeFailure(errorText(err), 'client');
+    line.textContent = failure.sentence + ' ' + failure.step;
+    line.classList.add('short');
+    return;
   }
-  const line = $('install-space');
   const needed = Number(space.needed_bytes);
   const free = Number(space.free_bytes);
   const parts = [];

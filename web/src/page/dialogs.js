@@ -6,7 +6,7 @@
 /* exported openDialog, closeDialog, setDialogEscape */
 
 const FOCUSABLE = 'a[href], button:not([disabled]), select:not([disabled]), input:not([disabled]), '
-  + 'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+  + 'textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
 
 // The open dialogs, the last one on top: { overlay, opener, onEscape }.
 const _openDialogs = [];

@@ -1,7 +1,6 @@
 // Small DOM helpers shared by every area of the page.
 
-/* global errorText */
-/* exported $, setShown, escapeHtml, alertError, closeOnBackdrop */
+/* exported $, setShown, escapeHtml, closeOnBackdrop */
 
 function $(id) {
   return document.getElementById(id);
@@ -17,11 +16,6 @@ function escapeHtml(text) {
   const holder = document.createElement('div');
   holder.appendChild(document.createTextNode(String(text)));
   return holder.innerHTML;
-}
-
-function alertError(context, err) {
-  console.error(context, err);
-  window.alert(errorText(err));
 }
 
 // A click on the darkened backdrop itself closes a dialog; clicks inside it do not.

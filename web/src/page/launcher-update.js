@@ -1,7 +1,7 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
 // downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
-/* global COMMANDS, $, invoke, errorText, alertError, showMainContent, focusMainAction,
+/* global COMMANDS, $, invoke, describeFailure, showFailure, showMainContent, focusMainAction,
    openDialog, closeDialog, setDialogEscape */
 /* exported checkLauncherUpdate, showUpdateModal */
 
@@ -43,12 +43,12 @@ function onLauncherUpdateFailed(err) {
   setUpdating(false);
   const stored = _launcherUpdateResult && _launcherUpdateResult.remote_version;
   $('update-modal-version').textContent =
-    'v' + (stored ? String(stored) : '') + ' could not be installed: ' + errorText(err);
+    'v' + (stored ? String(stored) : '') + ' could not be installed: ' + describeFailure(err, 'launcher-update').sentence;
   const skip = $('btn-skip-update');
   skip.textContent = 'Continue with this launcher';
   skip.classList.remove('hidden');
   setDialogEscape($('update-modal-overlay'), onSkipUpdate);
-  alertError('Launcher update failed:', err);
+  showFailure('launcher-update', err);
 }
 
 async function onDownloadAndRestart() {

@@ -1,7 +1,7 @@
 // The website and bug-report buttons in the top-right corner, and opening an address in the
 // system browser (news links use it too).
 
-/* global COMMANDS, $, invoke, alertError, onInfo */
+/* global COMMANDS, $, invoke, showFailure, onInfo */
 /* exported openInBrowser */
 
 const BUILTIN_WEBSITE_URL = 'https://frostmarch.example/';
@@ -11,7 +11,7 @@ let _websiteUrl = BUILTIN_WEBSITE_URL;
 let _bugReportUrl = BUILTIN_BUG_REPORT_URL;
 
 function openInBrowser(url) {
-  invoke(COMMANDS.openBrowserUrl, { url }).catch((err) => alertError(COMMANDS.openBrowserUrl + ' failed:', err));
+  invoke(COMMANDS.openBrowserUrl, { url }).catch((err) => showFailure('link', err));
 }
 
 onInfo((info) => {

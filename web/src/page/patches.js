@@ -1,7 +1,7 @@
 // The launch row: the launch/update button, which starts the game or the patch installation,
 // and the patch progress display with the events of the patch installer.
 
-/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, alertError,
+/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, showFailure,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
    onInfo, refreshInfo */
 /* exported clearPatchProgress, updateWhenDueAfterInstall */
@@ -80,7 +80,7 @@ function onPatchInstallDone(event) {
   }
   hidePatchProgress();
   onPatchRunFailed();
-  if (done.error !== '') window.alert(done.error);
+  if (done.error !== '') showFailure('patches', done.error);
 }
 
 // The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.
@@ -115,7 +115,7 @@ function startPatchInstallation() {
     hidePatchProgress();
     launchBtn.disabled = false;
     onPatchRunFailed();
-    alertError(COMMANDS.installPatches + ' failed:', err);
+    showFailure('patches', err);
   });
 }
 
@@ -130,7 +130,7 @@ function launchGame() {
   setLaunchStarting(true);
   const settled = new Promise((resolve) => setTimeout(resolve, LAUNCH_SETTLE_MS));
   invoke(COMMANDS.launchWow).then(() => settled, (err) => {
-    window.alert(errorText(err));
+    showFailure('launch', err);
   }).finally(() => setLaunchStarting(false));
 }
 

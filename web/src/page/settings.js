@@ -1,7 +1,7 @@
 // The settings dialog behind the gear button: the game folder and executable, and the game's
 // resolution, refresh rate and window mode once it has a Config.wtf.
 
-/* global COMMANDS, $, invoke, alertError, closeOnBackdrop, openDialog, closeDialog */
+/* global COMMANDS, $, invoke, showFailure, closeOnBackdrop, openDialog, closeDialog */
 
 const SAVED_MESSAGE_MS = 3000;
 
@@ -55,7 +55,7 @@ async function openSettings() {
       showSavedMessage(false);
     }
   } catch (err) {
-    alertError('Settings could not be read:', err);
+    showFailure('settings', err);
     return;
   }
   openDialog($('settings-modal-overlay'), { onEscape: closeSettings });
@@ -74,7 +74,7 @@ async function applySettings() {
   try {
     await invoke(COMMANDS.applyGameSettings, args);
   } catch (err) {
-    alertError(COMMANDS.applyGameSettings + ' failed:', err);
+    showFailure('settings', err);
     return;
   }
   showSavedMessage(true);

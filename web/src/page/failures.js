@@ -1,0 +1,147 @@
+// Failures as the player reads them: every error text the page shows is sorted into one cause,
+// told in a plain sentence with the address or folder involved and what to do next. The text the
+// launcher gave stays behind "Details" and in the log. Operator advice in a text (such as which
+// file to add to the CDN) is never put in front of the player.
+
+/* global $, errorText, openDialog, closeDialog, onInfo */
+/* exported failureCause, describeFailure, showFailure */
+
+// The game folder of the last report: the place a disk or permission failure is about.
+let _failureGameRoot = '';
+
+// Checked in this order: the first cause whose pattern matches wins.
+const FAILURE_PATTERNS = [
+  ['certificate', /certificate/i],
+  ['signature', /failed verification(?!: its signed statement could not be fetched)/],
+  ['disk-full', /No space left on device|Not enough free space|Disk quota exceeded|File too large/i],
+  ['permission', /Permission denied|Read-only file system|Operation not permitted|Access is denied/i],
+  ['not-found', /^404 Not Found|not found \(404\)/i],
+  ['offline', /Connection lost|request or response body error|error sending request|timed out|Connection refused|Could not resolve|could not be fetched|^50[0234] /i],
+  ['corrupt', /checksum|SHA-?256|mismatch|invalid Zip|unsupported Zip|invalid Deflate|Invalid|corrupt|truncated|not the one the server's patch list describes|changed while it was being read/i],
+];
+
+function failureCause(text) {
+  const found = FAILURE_PATTERNS.find(([, pattern]) => pattern.test(text));
+  return found ? found[0] : 'other';
+}
+
+// What the player was doing, for the dialog's title and the "try again" of the next step.
+const FAILURE_ACTIONS = {
+  client: { title: 'The game could not be downloaded', retry: 'click the download button again: what is already downloaded is kept' },
+  patches: { title: 'The game could not be updated', retry: 'click "Retry update". You can still play with "Launch Frostmarch" meanwhile' },
+  'launcher-update': { title: 'The launcher could not be updated', retry: 'try again, or continue with this launcher' },
+  launch: { title: 'The game could not be started', retry: 'click "Launch Frostmarch" again' },
+  settings: { title: 'The game settings could not be changed', retry: 'open the settings again' },
+  link: { title: 'The page could not be opened', retry: 'try again' },
+};
+
+function addressIn(text) {
+  const match = /https?:\/\/[^\s)]+/.exec(text);
+  return match ? match[0].replace(/[.,;]$/, '') : '';
+}
+
+function hostOf(address) {
+  try {
+    return new URL(address).host;
+  } catch {
+    return '';
+  }
+}
+
+// The folder or file a disk failure is about: a path the text names, else the game folder (and
+// the file being unpacked, when the text says which).
+function placeIn(text) {
+  const named = /free space for the game in (.+?): it needs/.exec(text);
+  if (named) return named[1];
+  const unpacking = /\(unpacking ([^)]+)\)/.exec(text);
+  if (_failureGameRoot && unpacking) return _failureGameRoot.replace(/[\\/]+$/, '') + '/' + unpacking[1];
+  return _failureGameRoot;
+}
+
+const FAILURE_TEXTS = {
+  offline: (text) => {
+    const host = hostOf(addressIn(text));
+    return {
+      sentence: 'The launcher cannot reach the game\'s download server' + (host ? ' (' + host + ')' : '') + '.',
+      where: addressIn(text),
+      step: 'Check your internet connection, then ',
+      after: '. If it keeps failing, the server may be down for maintenance: try again later.',
+    };
+  },
+  certificate: (text) => ({
+    sentence: 'The download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
+      + ' showed a security certificate this computer does not trust, so the launcher did not connect.',
+    where: addressIn(text),
+    step: 'Check that your computer\'s date and time are right and that no proxy or antivirus intercepts secure connections, then ',
+    after: '. If it keeps happening, report it with the Bug report button.',
+  }),
+  'not-found': (text) => ({
+    sentence: 'A file the launcher needs is missing on the game\'s download server.',
+    where: addressIn(text),
+    step: 'This is a fault on the server\'s side: try again later, or report it with the Bug report button. ',
+    after: '',
+    noRetry: true,
+  }),
+  permission: (text) => ({
+    sentence: 'The launcher is not allowed to write in the game folder.',
+    where: placeIn(text),
+    step: 'Move the launcher to a folder your user owns (for example in your home folder) or give your user write access to this folder, then ',
+    after: '.',
+  }),
+  'disk-full': (text) => ({
+    sentence: /Not enough free space/.test(text)
+      ? 'The game folder\'s drive does not have enough free space for the game.'
+      : 'The game folder\'s drive is full.',
+    where: placeIn(text),
+    step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
+    after: '. Nothing already in place is lost.',
+  }),
+  signature: () => ({
+    sentence: 'The new launcher could not be verified as coming from the server\'s team, so it was not installed.',
+    where: '',
+    step: 'Your launcher is unchanged: ',
+    after: '. If it keeps happening, report it with the Bug report button.',
+  }),
+  corrupt: (text) => ({
+    sentence: 'A downloaded file arrived damaged and was not used.',
+    where: addressIn(text),
+    step: 'The damaged part is fetched again next time: ',
+    after: '. If it keeps happening, report it with the Bug report button.',
+  }),
+};
+
+// { cause, title, sentence, where, step, details } for a failure text met while doing `action`.
+function describeFailure(text, action) {
+  const raw = String(text);
+  const cause = failureCause(raw);
+  const { title, retry } = FAILURE_ACTIONS[action] || FAILURE_ACTIONS.link;
+  const describe = FAILURE_TEXTS[cause];
+  if (!describe) return { cause, title, sentence: raw, where: '', step: '', details: '' };
+  const parts = describe(raw);
+  const step = parts.noRetry ? parts.step.trim() : parts.step + retry + parts.after;
+  return { cause, title, sentence: parts.sentence, where: parts.where, step, details: raw };
+}
+
+function closeFailure() {
+  closeDialog($('failure-modal-overlay'));
+}
+
+// Shows a failure in the failure dialog and keeps its text in the log.
+function showFailure(action, err) {
+  const text = errorText(err);
+  console.error(action + ' failed:', text);
+  const failure = describeFailure(text, action);
+  $('failure-title').textContent = failure.title;
+  $('failure-sentence').textContent = failure.sentence;
+  $('failure-where').textContent = failure.where;
+  $('failure-step').textContent = failure.step;
+  $('failure-raw').textContent = failure.details;
+  $('failure-details').open = false;
+  $('failure-details').classList.toggle('hidden', failure.details === '');
+  openDialog($('failure-modal-overlay'), { onEscape: closeFailure });
+  $('btn-failure-ok').focus();
+  return failure;
+}
+
+$('btn-failure-ok').addEventListener('click', closeFailure);
+onInfo((info) => { _failureGameRoot = info.game_root == null ? '' : String(info.game_root); });
