@@ -8,6 +8,7 @@
 
 #include "cdn_check.hpp"
 #include "core/files.hpp"
+#include "core/program_help.hpp"
 #include "command_line.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
@@ -158,7 +159,8 @@ std::string join_words(const std::vector<std::string>& args, std::size_t count) 
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  if (auto status = answer_help_or_version(argc, argv, "frostmarch-cdn", kUsage)) return *status;
+  if (args.empty() || args[0] == "help") {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;
   }

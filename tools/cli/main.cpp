@@ -1,11 +1,13 @@
 // frostmarch-cli: the launcher's commands without a window, for scripts, operators and tests.
 //
 //   frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]
+//   frostmarch-cli help | --help | --version
 //
 // Prints {"result": VALUE} (exit 0) or {"error": TEXT} (exit 1) as one JSON line; an unknown
 // command, bad arguments or a bad command line print {"error": TEXT} and exit 2. A command that
 // starts a worker is followed by every event as {"event": NAME, "payload": PAYLOAD} until the
 // worker's final event; the exit status is then 1 when the worker failed.
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "cli_event_sink.hpp"
+#include "core/program_help.hpp"
 #include "core/strict_json.hpp"
 #include "platform/platform_options.hpp"
 #include "platform/posix_platform.hpp"
@@ -23,6 +26,36 @@ namespace {
 using namespace frostmarch;
 
 constexpr const char* kUsage = "usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]";
+
+constexpr std::string_view kHelp = R"(usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]
+       frostmarch-cli help | --help | --version
+
+Runs one of the launcher's commands without a window and prints {"result": VALUE} or
+{"error": TEXT} as one JSON line. A command that starts a download or an update then prints each
+event as {"event": NAME, "payload": PAYLOAD} until it ends. Exit status: 0 done, 1 failed,
+2 bad command line.
+
+  --game-dir DIR  act as if the launcher sat in DIR, which is then the game folder
+  --screen WxH    the screen size the display settings offer
+  help            list the commands with their arguments
+)";
+
+// Every command with its arguments as ARGS_JSON takes them, and the event that ends a job.
+void print_commands(const Dispatcher& dispatcher) {
+  std::cout << "Commands (ARGS_JSON is a JSON object of strings):\n";
+  for (const CommandSpec& command : dispatcher.table()) {
+    std::string line = "  " + command.name;
+    if (!command.string_args.empty()) {
+      line += " '{";
+      for (std::size_t i = 0; i < command.string_args.size(); ++i) {
+        line += (i ? ", \"" : "\"") + command.string_args[i] + "\": \"…\"";
+      }
+      line += "}'";
+    }
+    if (!command.final_event.empty()) line += "  (prints events until " + std::string(command.final_event) + ")";
+    std::cout << line << '\n';
+  }
+}
 
 struct Invocation {
   PosixPlatform::Overrides overrides;
@@ -56,6 +89,12 @@ Result<Invocation> parse_command_line(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
+  if (auto status = answer_help_or_version(argc, argv, "frostmarch-cli", kHelp)) return *status;
+  if (argc == 2 && std::string_view(argv[1]) == "help") {
+    std::cout << kHelp << '\n';
+    print_commands(Dispatcher(launcher_commands()));
+    return 0;
+  }
   auto invocation = parse_command_line(argc, argv);
   if (!invocation) {
     cli::print_json_line({{"error", invocation.error()}});

@@ -1,4 +1,4 @@
-// wow-frostmarch-launcher: the launcher window. Reads no command line.
+// wow-frostmarch-launcher: the launcher window. Reads no command line but --help and --version.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -6,6 +6,7 @@
 
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/program_help.hpp"
 #include "shell/gtk/app_description.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "platform/process_start.hpp"
@@ -17,6 +18,17 @@ constexpr std::size_t kDescriptionStackBytes = 8 * 1024 * 1024;
 // A fatal start-up failure ends the process with this status, like an unrecoverable panic.
 constexpr int kFatalStatus = 101;
 
+constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher
+       wow-frostmarch-launcher --help | --version
+
+Opens the WoW Frostmarch Launcher window. The game folder is the folder this program sits in;
+config.json beside it and the environment variables WOW_LAUNCHER_CDN and WOW_LAUNCHER_REALMLIST
+set the CDN and the realm.
+
+  --help     print this text
+  --version  print the launcher's version
+)";
+
 [[noreturn]] void die(const std::string& message) {
   std::cerr << message << std::endl;
   std::fflush(nullptr);
@@ -25,9 +37,10 @@ constexpr int kFatalStatus = 101;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace frostmarch;
   frostmarch::prepare_process();
+  if (auto status = answer_help_or_version(argc, argv, "wow-frostmarch-launcher", kUsage)) return *status;
 
   GtkShell shell;
   shell.enable_external_open();

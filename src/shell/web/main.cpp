@@ -1,6 +1,7 @@
 // wow-frostmarch-launcher-web: the launcher's page and commands for a browser on this machine.
 //
 //   wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
+//   wow-frostmarch-launcher-web --help | --version
 //
 // Prints the page address once it listens. --port 0 picks a free port.
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "app/assets.hpp"
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/program_help.hpp"
 #include "platform/platform_options.hpp"
 #include "platform/posix_platform.hpp"
 #include "platform/process_start.hpp"
@@ -22,7 +24,18 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]\n";
+constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
+       wow-frostmarch-launcher-web --help | --version
+
+Serves the launcher's page and commands to a browser on this machine and prints the page's
+address (with its access token) once it listens.
+
+  --port N        port on 127.0.0.1 to listen on (default 1430; 0 picks a free one)
+  --game-dir DIR  act as if the launcher sat in DIR, which is then the game folder
+  --screen WxH    the screen size the display settings offer (default: this display's)
+  --help          print this text
+  --version       print the launcher's version
+)";
 
 struct Options {
   int port = 1430;
@@ -61,6 +74,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
+  if (auto status = frostmarch::answer_help_or_version(argc, argv, "wow-frostmarch-launcher-web", kUsage)) return *status;
   const auto options = parse_options(argc, argv);
   if (!options) {
     std::cerr << kUsage;
