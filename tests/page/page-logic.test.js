@@ -148,7 +148,9 @@ describe('info refresh', () => {
   });
 
   test('corner buttons open the reported addresses, falling back to the built-in ones', async () => {
-    const page = await launcher({ get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }) });
+    const page = await launcher({
+      get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }), open_browser_url: null,
+    });
     await page.click('#btn-website');
     await page.click('#btn-bugreport');
     assert.deepEqual(await calledUrls(page, 2), ['https://frostmarch.example/', 'https://bugs.example/']);
