@@ -210,6 +210,9 @@ Status GtkShell::Impl::open_main_window(const WindowDescription& description, co
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
   }
+  // The size, place and maximised state the player left the window in, when there are any.
+  const auto saved = load_window_state(window_state_file(app_id), window_label);
+  if (saved) restore_window_geometry(window, *saved, description.min_width, description.min_height);
   window_state = std::make_unique<WindowStateTracker>(window);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
@@ -218,7 +221,7 @@ Status GtkShell::Impl::open_main_window(const WindowDescription& description, co
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + description.page).c_str());
 
-  if (description.maximized) gtk_window_maximize(window);
+  if (saved ? saved->maximized : description.maximized) gtk_window_maximize(window);
   if (description.fullscreen) gtk_window_fullscreen(window);
   if (description.visible) {
     gtk_widget_show_all(GTK_WIDGET(window));

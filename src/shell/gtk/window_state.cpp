@@ -1,5 +1,6 @@
 #include "shell/gtk/window_state.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@ namespace frostmarch {
 
 WindowStateTracker::WindowStateTracker(GtkWindow* window) : window_(window) {
   gtk_window_get_default_size(window, &state_.width, &state_.height);
+  gtk_window_get_position(window, &state_.x, &state_.y);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), this);
 }
@@ -35,6 +37,51 @@ WindowState WindowStateTracker::current() const {
   state.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   state.decorated = gtk_window_get_decorated(window_);
   return state;
+}
+
+std::optional<WindowState> load_window_state(const std::filesystem::path& file, const std::string& label) {
+  auto text = read_whole_file(file);
+  if (!text) return std::nullopt;
+  const auto store = nlohmann::json::parse(*text, nullptr, false);
+  if (!store.is_object() || !store.contains(label) || !store[label].is_object()) return std::nullopt;
+  const auto& entry = store[label];
+  const auto number = [&entry](const char* key) -> std::optional<int> {
+    if (!entry.contains(key) || !entry[key].is_number_integer()) return std::nullopt;
+    return entry[key].get<int>();
+  };
+  const auto width = number("width"), height = number("height"), x = number("x"), y = number("y");
+  if (!width || !height || !x || !y || *width <= 0 || *height <= 0) return std::nullopt;
+  WindowState state;
+  state.width = *width;
+  state.height = *height;
+  state.x = *x;
+  state.y = *y;
+  state.maximized = entry.value("maximized", false) == true;
+  return state;
+}
+
+void restore_window_geometry(GtkWindow* window, const WindowState& saved, int min_width, int min_height) {
+  // Enough of the window to grab its title bar and bring it back.
+  constexpr int kVisibleEnough = 64;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  const GdkRectangle wanted{saved.x, saved.y, std::max(saved.width, min_width), std::max(saved.height, min_height)};
+  GdkRectangle screen{0, 0, wanted.width, wanted.height};
+  bool shown = false;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+    GdkRectangle overlap;
+    if (gdk_rectangle_intersect(&wanted, &area, &overlap) && overlap.width >= kVisibleEnough &&
+        overlap.height >= kVisibleEnough) {
+      screen = area;
+      shown = true;
+      break;
+    }
+    if (i == 0) screen = area;
+  }
+  gtk_window_set_default_size(window, std::max(min_width, std::min(wanted.width, screen.width)),
+                              std::max(min_height, std::min(wanted.height, screen.height)));
+  if (shown) gtk_window_move(window, wanted.x, wanted.y);
 }
 
 std::filesystem::path window_state_file(const std::string& app_id) {
