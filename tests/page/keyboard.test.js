@@ -114,6 +114,10 @@ test('the launcher-update dialog holds the focus; Escape skips it only where ski
   const page = await launcher({ check_launcher_update: update, perform_launcher_update: { error: 'signature does not match' } });
   await page.keyboard.press('Enter');
   await waitForText(page, '#btn-skip-update', 'Continue with this launcher');
+  // The first Escape closes the failure shown over the dialog, the second goes on.
+  await waitForClass(page, '#failure-modal-overlay', 'visible');
+  await page.keyboard.press('Escape');
+  await waitForClass(page, '#failure-modal-overlay', 'visible', false);
   await page.keyboard.press('Escape');
   await waitForClass(page, '.main-layout', 'visible');
   await page.context().close();

@@ -434,6 +434,7 @@ describe('failures as guidance', () => {
     { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', cause: 'disk-full', where: '/mnt/small' },
     { text: 'The new launcher failed verification: its statement is not signed with this launcher\'s release key; it was not installed.', cause: 'signature', action: 'launcher-update' },
     { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, cause: 'offline', action: 'launcher-update' },
+    { text: `The new launcher failed verification: its signed statement could not be fetched (404 Not Found ${CDN}/l.sig); it was not installed.`, cause: 'signature', action: 'launcher-update' },
     { text: 'Client zip SHA256 mismatch: expected aa got bb', cause: 'corrupt' },
     { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', cause: 'corrupt' },
     { text: 'Wow.exe not found in game directory.', cause: 'other', action: 'launch', sentence: /^Wow\.exe not found in game directory\.$/ },

@@ -36,6 +36,7 @@ function defaultCommands() {
     check_launcher_update: { available: false, remote_version: '', file: '' },
     is_launcher_dev: false,
     get_news: '',
+    get_install_space: { archive_bytes: null, free_bytes: null, needed_bytes: null },
     get_app_info: {
       bug_report_url: 'https://frostmarch.example/bug_tracker',
       client_version: '',

@@ -189,7 +189,7 @@ async function showInstallSpace() {
     space = (await invoke(COMMANDS.getInstallSpace)) || {};
   } catch (err) {
     // Before any click the player learns that the download cannot start now, and why.
-    const failure = describeFailure(errorText(err), 'client');
+    const failure = describeFailure(errorText(err), 'client-start');
     line.textContent = failure.sentence + ' ' + failure.step;
     line.classList.add('short');
     return;

@@ -12,11 +12,12 @@ let _failureGameRoot = '';
 // Checked in this order: the first cause whose pattern matches wins.
 const FAILURE_PATTERNS = [
   ['certificate', /certificate/i],
-  ['signature', /failed verification(?!: its signed statement could not be fetched)/],
+  // A statement that could not be fetched for want of a connection is no fault of the release.
+  ['signature', /failed verification(?!: its signed statement could not be fetched \((?:error sending|request or response body))/],
   ['disk-full', /No space left on device|Not enough free space|Disk quota exceeded|File too large/i],
   ['permission', /Permission denied|Read-only file system|Operation not permitted|Access is denied/i],
   ['not-found', /^404 Not Found|not found \(404\)/i],
-  ['offline', /Connection lost|request or response body error|error sending request|timed out|Connection refused|Could not resolve|could not be fetched|^50[0234] /i],
+  ['offline', /Connection lost|request or response body error|error sending request|timed out|Connection refused|Could not resolve|^50[0234] /i],
   ['corrupt', /checksum|SHA-?256|mismatch|invalid Zip|unsupported Zip|invalid Deflate|Invalid|corrupt|truncated|not the one the server's patch list describes|changed while it was being read/i],
 ];
 
@@ -28,6 +29,7 @@ function failureCause(text) {
 // What the player was doing, for the dialog's title and the "try again" of the next step.
 const FAILURE_ACTIONS = {
   client: { title: 'The game could not be downloaded', retry: 'click the download button again: what is already downloaded is kept' },
+  'client-start': { title: 'The game cannot be downloaded now', retry: 'start the download' },
   patches: { title: 'The game could not be updated', retry: 'click "Retry update". You can still play with "Launch Frostmarch" meanwhile' },
   'launcher-update': { title: 'The launcher could not be updated', retry: 'try again, or continue with this launcher' },
   launch: { title: 'The game could not be started', retry: 'click "Launch Frostmarch" again' },
@@ -94,7 +96,7 @@ const FAILURE_TEXTS = {
       : 'The game folder\'s drive is full.',
     where: placeIn(text),
     step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
-    after: '. Nothing already in place is lost.',
+    after: '.',
   }),
   signature: () => ({
     sentence: 'The new launcher could not be verified as coming from the server\'s team, so it was not installed.',
