@@ -5,6 +5,7 @@
 #include "build_config.hpp"
 #include "client_install/client_files.hpp"
 #include "commands/names.hpp"
+#include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
@@ -55,7 +56,8 @@ ClientDownloadState client_download_state(const std::filesystem::path& game_fold
   const DownloadKind kind = read_download_kind(game_folder);
   const std::uint64_t total = expected_archive_size(
       config, kind == DownloadKind::Test ? config.clientTestManifestKey : config.clientManifestKey);
-  const std::uint64_t bytes = *archive_length;
+  // A download over several connections may hold gaps: its record says what is there.
+  const std::uint64_t bytes = downloaded_bytes(client_archive_path(game_folder)).value_or(*archive_length);
   if (total != 0 && bytes >= total) {  // complete: the next download command verifies and unpacks it
     state.install_interrupted = state.install_interrupted || client_install_unfinished(game_folder);
     return state;

@@ -27,18 +27,12 @@ ArchiveDigest::~ArchiveDigest() {
 void ArchiveDigest::advance(std::uint64_t length) {
   {
     const std::lock_guard lock(mutex_);
-    if (length <= final_bytes_) return;
+    if (length == final_bytes_) return;
+    if (length < final_bytes_) {
+      ++generation_;
+      failed_ = false;
+    }
     final_bytes_ = length;
-  }
-  changed_.notify_all();
-}
-
-void ArchiveDigest::restart() {
-  {
-    const std::lock_guard lock(mutex_);
-    final_bytes_ = 0;
-    ++generation_;
-    failed_ = false;
   }
   changed_.notify_all();
 }

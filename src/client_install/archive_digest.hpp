@@ -20,10 +20,9 @@ class ArchiveDigest {
   ArchiveDigest(const ArchiveDigest&) = delete;
   ArchiveDigest& operator=(const ArchiveDigest&) = delete;
 
-  // The file's first `length` bytes are final. Lengths only grow, except after restart().
+  // The file's first `length` bytes are final. A length below the last one means the file has
+  // started over.
   void advance(std::uint64_t length);
-  // The file has started over from byte 0.
-  void restart();
   // Waits until the first `size` bytes are hashed and gives their digest in lower-case hex; nothing
   // when the file could not be read back or `size` bytes were never announced.
   std::optional<std::string> finish(std::uint64_t size);

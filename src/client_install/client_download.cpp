@@ -7,9 +7,9 @@
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
 #include "client_install/space_check.hpp"
+#include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
-#include "core/files.hpp"
 
 namespace frostmarch {
 namespace {
@@ -27,13 +27,8 @@ Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job
   options.observer = [&events](std::uint64_t bytes, std::uint64_t total) {
     (void)emit_event(events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
   };
-  if (digest) {
-    digest->advance(file_size_or_zero(archive));
-    options.on_write = [&digest](std::uint64_t offset, std::span<const char> bytes) {
-      if (offset == 0) digest->restart();
-      digest->advance(offset + bytes.size());
-    };
-  }
+  options.connections = job.config.downloadConnections;
+  if (digest) options.on_prefix = [&digest](std::uint64_t final_bytes) { digest->advance(final_bytes); };
   auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
   if (!size) return std::move(size).take_error();
   return digest ? digest->finish(*size) : std::nullopt;
@@ -49,7 +44,7 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
 
   std::optional<std::string> known_digest;
   // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
-  const bool complete = job.size && *job.size > 0 && file_size_or_zero(archive) >= *job.size;
+  const bool complete = job.size && *job.size > 0 && downloaded_bytes(archive).value_or(0) >= *job.size;
   if (!complete) {
     auto transferred = transfer_archive(job, worker.events);
     if (!transferred) return std::move(transferred).take_error();
@@ -64,6 +59,7 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
   // archive is ignored, while an archive gone with the marker still there would be fetched again.
   std::filesystem::remove(client_marker_path(job.game_folder), error);
   std::filesystem::remove(archive, error);
+  std::filesystem::remove(segments_record_path(archive), error);
   return job.prepare_client(worker.platform, job.game_folder);
 }
 
@@ -88,14 +84,16 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
   if (std::filesystem::exists(archive, error) && read_download_kind(*game_folder) != kind) {
     std::filesystem::remove(archive, error);
     if (error) return make_error(error.message());
+    std::filesystem::remove(segments_record_path(archive), error);
   }
   write_download_kind(*game_folder, kind);
 
   LauncherConfig config = load_launcher_config(context.platform);
   auto manifest = fetch_client_manifest(config, kind);
   if (!manifest) return std::move(manifest).take_error();
-  const auto on_disk = std::filesystem::file_size(archive, error);
-  auto room = check_space_for_install(context.platform, *game_folder, manifest->sizeBytes, error ? 0 : on_disk);
+  // A download over several connections may hold gaps: its record says what is there.
+  const std::uint64_t on_disk = downloaded_bytes(archive).value_or(0);
+  auto room = check_space_for_install(context.platform, *game_folder, manifest->sizeBytes, on_disk);
   if (!room) return std::move(room).take_error();
   ClientDownloadJob job{std::move(config),  *game_folder, archive_key_of(*manifest), manifest->sha256,
                         manifest->sizeBytes, context.state->pause_flag, std::move(prepare_client)};

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "client_install/client_files.hpp"
 #include "client_install/client_manifest.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
+#include "net/segmented_download.hpp"
 
 namespace frostmarch {
 
@@ -48,10 +48,9 @@ Result<nlohmann::json> install_space_report(const Platform& platform) {
   auto manifest = fetch_client_manifest(load_launcher_config(platform), DownloadKind::Full);
   if (!manifest) return std::move(manifest).take_error();
   if (!manifest->sizeBytes) return report;
-  std::error_code error;
-  const auto on_disk = std::filesystem::file_size(client_archive_path(*game_folder), error);
+  const std::uint64_t on_disk = downloaded_bytes(client_archive_path(*game_folder)).value_or(0);
   report["archive_bytes"] = *manifest->sizeBytes;
-  report["needed_bytes"] = bytes_needed_for_install(*manifest->sizeBytes, error ? 0 : on_disk);
+  report["needed_bytes"] = bytes_needed_for_install(*manifest->sizeBytes, on_disk);
   return report;
 }
 

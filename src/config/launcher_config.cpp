@@ -47,6 +47,10 @@ Result<LauncherConfig> overlay_config_file(LauncherConfig base, std::string_view
     if (!value) return std::move(value).take_error();
     if (*value) result.*key.field = **value;
   }
+  auto connections = object->optional_u64("downloadConnections");
+  if (connections && *connections && **connections >= 1 && **connections <= kMaxDownloadConnections) {
+    result.downloadConnections = static_cast<unsigned>(**connections);
+  }
   return result;
 }
 

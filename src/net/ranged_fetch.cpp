@@ -26,11 +26,6 @@ Error range_ignored(const std::string& url) {
                     " without the byte range asked for; this needs a CDN that serves byte ranges (HTTP Range requests).");
 }
 
-std::optional<std::string> validator_of(const HttpResponse& response) {
-  if (auto etag = response.header("etag")) return etag;
-  return response.header("last-modified");
-}
-
 // Runs one attempt after another while the failure is transient, two seconds apart.
 template <class Attempt>
 auto with_attempts(Attempt attempt) -> decltype(attempt()) {
@@ -43,6 +38,11 @@ auto with_attempts(Attempt attempt) -> decltype(attempt()) {
 
 }  // namespace
 
+std::optional<std::string> object_validator(const HttpResponse& response) {
+  if (auto etag = response.header("etag")) return etag;
+  return response.header("last-modified");
+}
+
 Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_bytes) {
   return with_attempts([&]() -> Result<ObjectTail> {
     HttpRange range;
@@ -52,7 +52,7 @@ Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_byt
     HttpResponse& body = **response;
     if (!body.is_success()) return http_status_error(body.status(), url);
     ObjectTail tail;
-    tail.validator = validator_of(body);
+    tail.validator = object_validator(body);
     std::optional<std::uint64_t> announced;  // the tail's length as the 206 answer states it
     if (body.status() == 206) {
       const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
@@ -91,7 +91,7 @@ Status fetch_object_span(const std::string& url, const ObjectSpan& span, const S
     if (!response) return std::move(response).take_error();
     HttpResponse& body = **response;
     if (!body.is_success()) return http_status_error(body.status(), url);
-    if (span.validator && validator_of(body) != span.validator) return changed_on_cdn(url);
+    if (span.validator && object_validator(body) != span.validator) return changed_on_cdn(url);
     const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
     if (body.status() != 206 || answered.first != next || answered.last != span.end - 1) return range_ignored(url);
     for (;;) {

@@ -13,6 +13,11 @@
 
 namespace frostmarch {
 
+class HttpResponse;
+
+// What names this version of the object: the response's ETag, else its Last-Modified.
+std::optional<std::string> object_validator(const HttpResponse& response);
+
 struct ObjectTail {
   std::uint64_t object_size = 0;
   std::string bytes;                     // the object's last bytes

@@ -9,6 +9,7 @@
 #include "platform/binary_file.hpp"
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
+#include "net/segmented_download.hpp"
 
 namespace frostmarch {
 namespace {
@@ -79,6 +80,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
     std::filesystem::create_directories(dest.parent_path(), error);
     if (error) return make_error(error.message());
   }
+  if (auto segmented = download_segmented(url, dest, options)) return std::move(*segmented);
   std::uint64_t on_disk = file_size_or_zero(dest);
   // A pause ends a read that waits for a silent server at once, not after the stall time-out.
   const StopScope pause_scope([&options] { return is_paused(options); });
@@ -114,6 +116,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
       if (on_disk == 0 && options.on_new_file) options.on_new_file(validators_of(body));
       auto file = on_disk > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
       if (!file) return std::move(file).take_error();
+      if (options.on_prefix) options.on_prefix(on_disk);
       if (options.observer && on_disk > 0 && total > 0) options.observer(on_disk, total);
 
       std::uint64_t written = 0;
@@ -140,8 +143,8 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
                             " bytes the file is known to have");
         }
         if (auto status = file->write(block); !status) return std::move(status).take_error();
-        if (options.on_write) options.on_write(on_disk + written, block);
         written += *n;
+        if (options.on_prefix) options.on_prefix(on_disk + written);
         if (options.observer) options.observer(on_disk + written, total);
       }
     }

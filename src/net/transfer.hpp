@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,9 +43,10 @@ Result<Record> fetch_json_document(std::string_view base, std::string_view key) 
 
 using ProgressObserver = std::function<void(std::uint64_t bytes_on_disk, std::uint64_t total_bytes)>;
 
-// Sees every block as it is written to the destination, with its offset in the file. A block at
-// offset 0 means the file has started over (for example a server that ignored the Range header).
-using WriteTap = std::function<void(std::uint64_t offset, std::span<const char> bytes)>;
+// Told how many of the destination's first bytes are final and in order, each time that grows. A
+// smaller number than before means the file has started over (for example a server that ignored the
+// Range header).
+using PrefixTap = std::function<void(std::uint64_t final_bytes)>;
 
 // What identifies one version of an object on the server, so that a partial file can be
 // continued later only with bytes of the same version.
@@ -65,14 +65,18 @@ struct DownloadOptions {
   // written (a server sending more fails the download). 0 counts as unknown.
   std::optional<std::uint64_t> expected_size;
   ProgressObserver observer;                       // optional
-  WriteTap on_write;                               // optional
+  PrefixTap on_prefix;                             // optional
   // Sent as If-Range with a resumed request (optional): a server whose object changed sends it whole
   // and the file starts over.
   std::optional<std::string> if_range;
   ValidatorTap on_new_file;                        // optional
+  // Connections for a large object of known size whose server serves byte ranges
+  // (net/segmented_download.hpp); 1 keeps to one.
+  unsigned connections = 1;
 };
 
-// Retrying download into dest that continues a partial file with a Range request.
+// Retrying download into dest that continues a partial file with a Range request, over several
+// connections when options.connections and the object allow (net/segmented_download.hpp).
 // On success: the size of dest, which then holds exactly the object's bytes. A 416 answer whose
 // Content-Range names the file's own size means the file is already complete.
 Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,

@@ -34,8 +34,8 @@ TEST(ArchiveDigest, HashesTheFinalPrefixAsItGrowsAndStartsOverWhenTheFileDoes) {
   {
     ArchiveDigest digest(path);
     digest.advance(first.size());
-    digest.restart();  // the server sent the whole object again
-    write_file(path, second);
+    write_file(path, second);  // the server sent the whole object again
+    digest.advance(65536);
     digest.advance(second.size());
     EXPECT_EQ(digest.finish(second.size()), sha256_hex(second));
   }

@@ -2,7 +2,10 @@
 // real nginx over TLS, the archive on disk surviving an abrupt end of the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "support/cli_process.hpp"
 #include "support/cli_runner.hpp"
@@ -81,40 +84,90 @@ TEST_F(CliClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
 }
 
-// The CDN sends at most 4 MB/s, so the process can be stopped part-way.
-class CliClientInstallThrottled : public CliClientInstall {
+// The CDN sends at most 4 MB/s per connection, so the process can be stopped part-way; the launcher
+// uses one connection or four (config.json's downloadConnections).
+class CliClientInstallThrottled : public CliClientInstall, public ::testing::WithParamInterface<unsigned> {
  protected:
-  CliClientInstallThrottled() : CliClientInstall("4m") {}
+  CliClientInstallThrottled() : CliClientInstall("4m") {
+    write_file(game_ / "config.json", json{{"downloadConnections", GetParam()}}.dump());
+  }
 };
 
-TEST_F(CliClientInstallThrottled, AnInterruptedDownloadResumesFromTheBytesOnDisk) {
-  const std::string wow = patterned_bytes(8'000'000);
+// The bytes of the archive that are on disk and final: the whole file for one connection, the
+// finished part of each segment (from its record) for several.
+std::uint64_t kept_bytes(const std::filesystem::path& archive) {
+  const auto record = archive.parent_path() / "client.zip.segments";
+  if (!std::filesystem::exists(record)) return std::filesystem::file_size(archive);
+  std::uint64_t kept = 0;
+  const json segments = json::parse(read_file(record))["segments"];
+  for (const auto& segment : segments) {
+    kept += segment[1].get<std::uint64_t>() - segment[0].get<std::uint64_t>();
+  }
+  return kept;
+}
+
+TEST_P(CliClientInstallThrottled, AKilledDownloadResumesEverySegmentFromTheBytesOnDisk) {
+  // About four seconds of transfer whatever the number of connections.
+  const std::string wow = patterned_bytes(16'000'000 * GetParam());
   const std::string archive = make_zip({{.name = "Wow.exe", .data = wow}});
   publish(archive, sha256_of(archive));
 
   {
     CliProcess first(download_command());
+    // Looked at on disk, not in the events, which a busy machine may print late. Several
+    // connections record their progress a few times a second.
     while (auto line = first.next_line()) {
-      if (line->value("event", "") == "client-download-progress" && (*line)["payload"]["bytesDownloaded"] >= 1'000'000) break;
+      if (line->value("event", "") == "client-download-progress" && std::filesystem::exists(archive_path()) &&
+          kept_bytes(archive_path()) >= 1'000'000) {
+        break;
+      }
     }
     first.kill();
     EXPECT_EQ(first.wait(), 128 + SIGKILL);
+
   }
-  const auto kept = std::filesystem::file_size(archive_path());
+  const auto kept = kept_bytes(archive_path());
   ASSERT_GE(kept, 1'000'000u);
   ASSERT_LT(kept, archive.size());
-  EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
+  EXPECT_EQ(std::filesystem::exists(game_ / "Cache" / "WL" / "client.zip.segments"), GetParam() > 1);
+  if (GetParam() == 1) {
+    EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
+  }
+  // nginx logs the killed run's requests once it notices their connections closed.
+  auto archive_requests = [this] {
+    const auto lines = cdn_.requests();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("client.zip") != std::string::npos; });
+  };
+  const long first_run_requests = GetParam() > 1 ? GetParam() + 1 : 1;  // the probe, one per connection
+  for (int i = 0; i < 100 && archive_requests() < first_run_requests; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::size_t requests_before = cdn_.requests().size();
 
   const CliRun second = run_download();
   EXPECT_EQ(second.exit_code, 0);
   ASSERT_FALSE(second.lines.empty());
   EXPECT_EQ(second.lines.back()["payload"], json::array({true, nullptr}));
+  // The resumed run announces the bytes kept, and fetches only what was missing.
+  for (const auto& line : second.lines) {
+    if (line.value("event", "") == "client-download-progress") {
+      EXPECT_EQ(line["payload"]["bytesDownloaded"], kept);
+      break;
+    }
+  }
+  std::uint64_t fetched = 0;
   const auto requests = cdn_.requests();
-  ASSERT_FALSE(requests.empty());
-  EXPECT_NE(requests.back().find("\"bytes=" + std::to_string(kept) + "-\""), std::string::npos) << requests.back();
+  for (std::size_t i = requests_before; i < requests.size(); ++i) {
+    if (requests[i].find("client.zip") == std::string::npos) continue;
+    const auto status_end = requests[i].find("\" ", requests[i].find("HTTP/"));
+    fetched += std::stoull(requests[i].substr(requests[i].find(' ', status_end + 2) + 1));
+  }
+  EXPECT_LE(fetched, archive.size() - kept + 1024 * GetParam()) << "every segment continued where it stopped";
   // The digest over the resumed archive matched, and the unpacked file is the original.
   EXPECT_EQ(read_file(game_ / "Wow.exe"), wow);
+  EXPECT_FALSE(std::filesystem::exists(game_ / "Cache" / "WL" / "client.zip.segments"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OneAndFour, CliClientInstallThrottled, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return std::to_string(info.param) + "_connections"; });
 
 }  // namespace
 }  // namespace frostmarch

@@ -174,6 +174,38 @@ TEST_F(ClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
 }
 
+TEST_F(ClientInstall, FourConnectionsInstallTheClientAndAWrongDigestDropsTheArchiveWithItsRecord) {
+  write_file(game_ / "config.json", json{{"downloadConnections", 4}}.dump());
+  const std::string wow = patterned_bytes(6'000'000);
+  const std::string archive = make_zip({{.name = "Data/", .data = ""}, {.name = "Wow.exe", .data = wow}});
+  const std::string wrong = std::string(64, 'a');
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", wrong}});
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + wrong + " got " + sha256_of(archive)}));
+  EXPECT_FALSE(std::filesystem::exists(archive_path()));
+  EXPECT_EQ(read_file(marker_path()), "full");
+
+  publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
+  events_ = std::make_shared<RecordingEventSink>();
+  const std::size_t before = cdn_.requests().size();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(wait_done(), json::array({true, nullptr}));
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), wow);
+  EXPECT_FALSE(std::filesystem::exists(archive_path().string() + ".segments"));
+  // A one-byte probe, then four closed ranges side by side, all from the start: the old bytes went.
+  const auto lines = cdn_.requests();
+  std::size_t ranged = 0;
+  for (std::size_t i = before; i < lines.size(); ++i) {
+    if (lines[i].find("client.zip") != std::string::npos && lines[i].find(" 206 ") != std::string::npos) ++ranged;
+  }
+  EXPECT_EQ(ranged, 5u);
+  // The events keep their shape: bytes on disk never above the total, and the last one complete.
+  const auto progress = events_->events_named("client-download-progress");
+  ASSERT_FALSE(progress.empty());
+  for (const auto& event : progress) EXPECT_LE(event.payload["bytesDownloaded"], event.payload["totalBytes"]);
+  EXPECT_EQ(progress.back().payload, (json{{"bytesDownloaded", archive.size()}, {"totalBytes", archive.size()}}));
+}
+
 TEST_F(ClientInstall, CommandRefusalsAndDescriptorFailures) {
   // Installed: nothing is written and the pause flag is left alone.
   write_file(game_ / "wow.exe", "MZ");

@@ -94,13 +94,14 @@ TEST_F(ResumableDownload, TotalWithoutExpectedSizeIsContentLengthPlusBytesOnDisk
 TEST_F(ResumableDownload, WholeObjectAnsweredToARangeStartsTheFileOver) {
   write_file(dest_, object_.substr(0, 1000));
   server_.script({{.honour_range = false}});
-  std::vector<std::uint64_t> tap_offsets;
-  auto result = download({.on_write = [&](std::uint64_t offset, std::span<const char>) { tap_offsets.push_back(offset); }});
+  std::vector<std::uint64_t> final_bytes;
+  auto result = download({.on_prefix = [&](std::uint64_t bytes) { final_bytes.push_back(bytes); }});
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, object_.size());
   EXPECT_EQ(read_file(dest_), object_);
-  ASSERT_FALSE(tap_offsets.empty());
-  EXPECT_EQ(tap_offsets.front(), 0u);
+  ASSERT_FALSE(final_bytes.empty());
+  EXPECT_EQ(final_bytes.front(), 0u) << "the file started over";
+  EXPECT_EQ(final_bytes.back(), object_.size());
 }
 
 TEST_F(ResumableDownload, ResetPartWayIsRetriedFromTheBytesReceived) {

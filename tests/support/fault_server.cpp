@@ -7,12 +7,19 @@
 namespace frostmarch::testing {
 namespace {
 
-// The start of an open range "bytes=N-", or nullopt.
-std::optional<std::size_t> range_start(const std::string& header) {
+// The bytes a Range header asks for: "bytes=N-" (to the end) or "bytes=N-M"; nullopt for other forms.
+struct AskedRange {
+  std::size_t first = 0;
+  std::optional<std::size_t> last;
+};
+std::optional<AskedRange> asked_range(const std::string& header) {
   const std::string prefix = "bytes=";
-  if (header.rfind(prefix, 0) != 0 || header.back() != '-') return std::nullopt;
+  const auto dash = header.find('-');
+  if (header.rfind(prefix, 0) != 0 || dash == std::string::npos || dash == prefix.size()) return std::nullopt;
   try {
-    return static_cast<std::size_t>(std::stoull(header.substr(prefix.size())));
+    AskedRange range{static_cast<std::size_t>(std::stoull(header.substr(prefix.size(), dash - prefix.size()))), {}};
+    if (dash + 1 < header.size()) range.last = static_cast<std::size_t>(std::stoull(header.substr(dash + 1)));
+    return range;
   } catch (...) {
     return std::nullopt;
   }
@@ -47,25 +54,26 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
       return;
     }
     std::size_t offset = 0;
+    std::size_t end = object->size();  // exclusive
     response.status = plan.status;
     response.set_header("ETag", etag_of(*object));
     // If-Range naming another version of the object: the whole object, as HTTP asks.
     const bool same_version = !request.has_header("If-Range") || request.get_header_value("If-Range") == etag_of(*object);
     if (range && plan.honour_range && same_version) {
-      const auto start = range_start(*range);
-      if (!start || *start >= object->size()) {
+      const auto asked = asked_range(*range);
+      if (!asked || asked->first >= object->size() || (asked->last && *asked->last < asked->first)) {
         response.status = 416;
         response.set_header("Content-Range", "bytes */" + std::to_string(object->size()));
         response.set_content("", "text/plain");
         return;
       }
-      offset = *start;
+      offset = asked->first;
+      if (asked->last) end = std::min(end, *asked->last + 1);
       response.status = 206;
-      response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" +
-                                               std::to_string(object->size() - 1) + "/" +
+      response.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(end - 1) + "/" +
                                                std::to_string(object->size()));
     }
-    const std::size_t length = object->size() - offset;
+    const std::size_t length = end - offset;
     auto stalled = std::make_shared<bool>(false);
     auto provider = [this, object, offset, length, plan, stalled](std::size_t sent, httplib::DataSink& sink) {
       if (sent >= length) {

@@ -27,6 +27,23 @@ TEST(LauncherConfig, DefaultsComeFromTheBuildAndTwoEnvironmentVariables) {
   EXPECT_EQ(from_env.websiteUrl, build::kWebsiteUrl);
 }
 
+TEST(LauncherConfig, DownloadConnectionsFromOneToSixteenAreTakenAndOthersLeaveTheDefault) {
+  EXPECT_EQ(sample().downloadConnections, 4u);
+  const std::pair<const char*, unsigned> cases[] = {
+      {R"({"downloadConnections": 1})", 1},   {R"({"downloadConnections": 16})", 16},
+      {R"({"downloadConnections": 0})", 4},   {R"({"downloadConnections": 17})", 4},
+      {R"({"downloadConnections": -2})", 4},  {R"({"downloadConnections": "8"})", 4},
+      {R"({"downloadConnections": null})", 4},
+  };
+  for (const auto& [text, connections] : cases) {
+    auto config = overlay_config_file(sample(), text);
+    ASSERT_TRUE(config.ok()) << text;
+    EXPECT_EQ(config->downloadConnections, connections) << text;
+  }
+  // A bad value never costs the file's other keys.
+  EXPECT_EQ(overlay_config_file(sample(), R"({"downloadConnections": "x", "realmlist": "10.0.0.9"})")->realmlist, "10.0.0.9");
+}
+
 TEST(LauncherConfig, FileValuesReplaceOnlyTheKeysGivenAsStrings) {
   auto config = overlay_config_file(sample(), R"({"bugReportUrl": null, "extra": [1, {"x": 2}], "realmlist": "  10.0.0.1 ",
       "websiteUrl": "", "Realmlist": 5, "cdnBaseUrl": "https://cdn.example/x/"})");

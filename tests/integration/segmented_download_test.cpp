@@ -1,0 +1,174 @@
+// The client archive's transfer over one and over several connections against an in-process server
+// that misbehaves on request: the same outcomes, and every segment continued where it stopped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "net/segmented_download.hpp"
+#include "net/transfer.hpp"
+#include "support/fault_server.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
+
+namespace frostmarch {
+namespace {
+
+using testing::FaultResponse;
+using testing::FaultServer;
+using testing::patterned_bytes;
+using testing::read_file;
+using testing::TempFolder;
+
+constexpr const char* kKey = "client/client.zip";
+constexpr const char* kPath = "/wow-updates/client/client.zip";
+
+class Connections : public ::testing::TestWithParam<unsigned> {
+ protected:
+  Connections() : object_(patterned_bytes(6'000'000)), dest_(dir_.path() / "Cache" / "WL" / "client.zip") {
+    server_.put(kPath, object_);
+  }
+
+  Result<std::uint64_t> download(std::shared_ptr<std::atomic<bool>> pause = nullptr,
+                                 std::uint64_t pause_at = 0) {
+    DownloadOptions options;
+    options.expected_size = object_.size();
+    options.connections = GetParam();
+    options.pause_flag = pause;
+    options.observer = [&](std::uint64_t bytes, std::uint64_t total) {
+      EXPECT_EQ(total, object_.size());
+      EXPECT_LE(bytes, total);
+      progress_.push_back(bytes);
+      if (pause && bytes >= pause_at) pause->store(true);
+    };
+    options.on_prefix = [&](std::uint64_t bytes) { prefix_.push_back(bytes); };
+    return download_resumable(server_.base_url() + "/wow-updates", kKey, dest_, options);
+  }
+
+  // The ranges the server was asked for since request number `from`, without the one-byte probes.
+  std::vector<std::string> ranges_since(std::size_t from) const {
+    std::vector<std::string> ranges;
+    const auto requests = server_.requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const std::string range = requests[i].range.value_or("");
+      const auto dash = range.find('-');
+      if (dash != std::string::npos && range.substr(6, dash - 6) == range.substr(dash + 1)) continue;
+      ranges.push_back(range);
+    }
+    return ranges;
+  }
+
+  bool several() const { return GetParam() > 1; }
+
+  FaultServer server_;
+  TempFolder dir_;
+  std::string object_;
+  std::filesystem::path dest_;
+  std::vector<std::uint64_t> progress_;
+  std::vector<std::uint64_t> prefix_;
+};
+
+TEST_P(Connections, FetchTheObjectWholeWithItsProgressAndFinalBytes) {
+  auto result = download();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, object_.size());
+  EXPECT_EQ(read_file(dest_), object_);
+  EXPECT_EQ(progress_.back(), object_.size());
+  EXPECT_EQ(prefix_.back(), object_.size());
+  for (std::size_t i = 1; i < prefix_.size(); ++i) EXPECT_GE(prefix_[i], prefix_[i - 1]);
+  EXPECT_EQ(ranges_since(0).size(), GetParam()) << "one request per connection";
+  EXPECT_FALSE(std::filesystem::exists(segments_record_path(dest_)));
+}
+
+TEST_P(Connections, ResetsPartWayAreRetriedFromTheBytesReceived) {
+  // The probe of several connections takes the first answer; the resets hit the transfers.
+  std::vector<FaultResponse> script;
+  if (several()) script.push_back({});
+  for (unsigned i = 0; i < GetParam(); ++i) script.push_back({.reset_after = 200'000});
+  script.push_back({});
+  server_.script(script);
+  auto result = download();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(dest_), object_);
+  EXPECT_EQ(ranges_since(0).size(), 2 * GetParam());
+}
+
+TEST_P(Connections, APauseKeepsEverySegmentAndTheNextCallContinuesEachWhereItStopped) {
+  auto pause = std::make_shared<std::atomic<bool>>(false);
+  auto paused = download(pause, 2'000'000);
+  ASSERT_FALSE(paused);
+  EXPECT_EQ(paused.error(), "Paused by user");
+  const auto kept = downloaded_bytes(dest_);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_GE(*kept, 2'000'000u);
+  EXPECT_LT(*kept, object_.size());
+
+  // Where each unfinished segment stopped: one connection continues from the file's end.
+  std::set<std::string> expected;
+  if (several()) {
+    const auto record = nlohmann::json::parse(read_file(segments_record_path(dest_)));
+    for (const auto& segment : record["segments"]) {
+      if (segment[1] != segment[2]) {
+        expected.insert("bytes=" + std::to_string(segment[1].get<std::uint64_t>()) + "-" +
+                        std::to_string(segment[2].get<std::uint64_t>() - 1));
+      }
+    }
+  } else {
+    EXPECT_EQ(read_file(dest_), object_.substr(0, *kept));
+    expected.insert("bytes=" + std::to_string(*kept) + "-");
+  }
+
+  const std::size_t before = server_.requests().size();
+  pause->store(false);
+  progress_.clear();
+  auto resumed = download(pause, UINT64_MAX);
+  ASSERT_TRUE(resumed) << resumed.error();
+  EXPECT_EQ(read_file(dest_), object_);
+  const auto ranges = ranges_since(before);
+  EXPECT_EQ(std::set<std::string>(ranges.begin(), ranges.end()), expected);
+  EXPECT_EQ(progress_.front(), *kept) << "the resumed download announces the bytes already there";
+  EXPECT_FALSE(std::filesystem::exists(segments_record_path(dest_)));
+}
+
+TEST_P(Connections, AServerThatIgnoresRangeGetsOneConnectionFromTheStart) {
+  // A first run paused part-way leaves its bytes; then the CDN stops serving ranges.
+  auto pause = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_FALSE(download(pause, 1'000'000));
+  server_.script({{.honour_range = false}});
+  const std::size_t before = server_.requests().size();
+  pause->store(false);
+  auto result = download(pause, UINT64_MAX);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(dest_), object_);
+  // At most the probe and one transfer; the transfer's bytes started the file over.
+  EXPECT_LE(server_.requests().size() - before, 2u);
+  EXPECT_FALSE(std::filesystem::exists(segments_record_path(dest_)));
+  EXPECT_EQ(prefix_.back(), object_.size());
+}
+
+TEST_P(Connections, AFailureThatIsNotTransientEndsTheDownloadWithItsTextAndKeepsTheBytes) {
+  // The probe and the transfers' first answers succeed until 300 KB; then the object is gone.
+  std::vector<FaultResponse> script;
+  if (several()) script.push_back({});
+  for (unsigned i = 0; i < GetParam(); ++i) script.push_back({.reset_after = 300'000});
+  script.push_back({.status = 404});
+  server_.script(script);
+  auto result = download();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "404 Not Found " + server_.base_url() + kPath);
+  const auto kept = downloaded_bytes(dest_);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_GE(*kept, 300'000u * GetParam());
+  EXPECT_EQ(std::filesystem::exists(segments_record_path(dest_)), several());
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndFour, Connections, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return std::to_string(info.param) + "_connections"; });
+
+}  // namespace
+}  // namespace frostmarch
