@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "net/ranged_fetch.hpp"
 #include "platform/binary_file.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 namespace {

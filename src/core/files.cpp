@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 namespace frostmarch {
@@ -14,13 +13,11 @@ Error last_error(int fallback) {
   return make_error(std::generic_category().message(code));
 }
 
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  std::random_device random;
-  std::string suffix = std::to_string(random()) + std::to_string(random());
-  return path.parent_path() / (path.filename().string() + ".tmp-" + suffix);
-}
-
 }  // namespace
+
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
 
 bool metadata_readable(const std::filesystem::path& path) {
   std::error_code error;
@@ -54,37 +51,6 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return last_error(EIO);
-  return {};
-}
-
-Status replace_file(const std::filesystem::path& link_or_file, std::string_view bytes) {
-  std::error_code error;
-  // A link stays a link: its target is what gets replaced, as an in-place write would do.
-  auto path = link_or_file;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(link_or_file, error))) {
-    path = std::filesystem::weakly_canonical(link_or_file, error);
-    if (error) return make_error(error.message());
-  }
-  auto existing = std::filesystem::status(path, error);
-  bool exists = !error && std::filesystem::exists(existing);
-  if (exists) {
-    // Opening for appending changes nothing but tells whether an in-place write would be allowed.
-    errno = 0;
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) return last_error(EACCES);
-  }
-  auto temporary = temporary_beside(path);
-  if (auto written = write_whole_file(temporary, bytes); !written) {
-    std::filesystem::remove(temporary, error);
-    return written;
-  }
-  if (exists) std::filesystem::permissions(temporary, existing.permissions(), error);
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return make_error(error.message());
-  }
   return {};
 }
 

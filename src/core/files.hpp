@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes with the system's error texts.
+// Whole-file reads and writes with the system's error texts (replacing a file: platform/file_replace.hpp).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,6 +8,10 @@
 #include "core/result.hpp"
 
 namespace frostmarch {
+
+// The path that UTF-8 text names. (A plain std::string would be read in the system's code page on
+// Windows.)
+std::filesystem::path utf8_path(std::string_view text);
 
 // True when something exists at the path whose metadata can be read, following links (a broken
 // link does not count).
@@ -21,11 +25,5 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the bytes.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
-
-// Replaces the file's content through a temporary file in the same folder and a rename, so that a
-// crash leaves either the old or the new content. An existing file that may not be written is left
-// alone with the system's error text, as an in-place write would; its permissions carry over, and
-// a link keeps pointing at the rewritten file.
-Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace frostmarch

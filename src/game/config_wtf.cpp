@@ -6,6 +6,7 @@
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "game/display_modes.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 

@@ -1,7 +1,7 @@
 #include "game/realmlist.hpp"
 
 #include "config/launcher_config.hpp"
-#include "core/files.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/files.hpp"
+
 namespace frostmarch {
 namespace {
 
@@ -20,13 +22,9 @@ std::vector<std::string_view> split_components(std::string_view text) {
   return components;
 }
 
-std::filesystem::path utf8_component(std::string_view text) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
 // Appends each component of a relative path written with either separator.
 void append_relative(std::filesystem::path& base, std::string_view relative) {
-  for (std::string_view component : split_components(relative)) base /= utf8_component(component);
+  for (std::string_view component : split_components(relative)) base /= utf8_path(component);
 }
 
 std::string ascii_lower(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "core/files.hpp"
 #include "core/strict_json.hpp"
 #include "core/utf8.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 namespace {

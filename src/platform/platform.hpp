@@ -16,6 +16,13 @@ struct ScreenSize {
   unsigned height = 0;  // 0 when unknown
 };
 
+// Answers that replace the system's: the headless programs place the game folder and the screen
+// size with them, and a window shell supplies the monitor size it learnt from its toolkit.
+struct PlatformOverrides {
+  std::optional<std::filesystem::path> executable_path;
+  std::optional<ScreenSize> screen;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/files.hpp"
+
 namespace frostmarch {
 
 std::optional<ScreenSize> parse_screen_size(std::string_view text) {
@@ -19,9 +21,9 @@ std::optional<ScreenSize> parse_screen_size(std::string_view text) {
 }
 
 std::optional<Status> take_platform_option(std::string_view option, std::string_view value,
-                                           std::string_view program_name, PosixPlatform::Overrides& overrides) {
+                                           std::string_view program_name, PlatformOverrides& overrides) {
   if (option == "--game-dir") {
-    overrides.executable_path = std::filesystem::absolute(value) / program_name;
+    overrides.executable_path = std::filesystem::absolute(utf8_path(value)) / utf8_path(program_name);
     return Status{};
   }
   if (option == "--screen") {

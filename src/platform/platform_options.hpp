@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "platform/posix_platform.hpp"
+#include "platform/platform.hpp"
 
 namespace frostmarch {
 
@@ -16,6 +16,6 @@ std::optional<ScreenSize> parse_screen_size(std::string_view text);
 // nullopt when `option` is neither of the two; otherwise whether `value` was taken into `overrides`
 // ("invalid screen size `…`, expected WIDTHxHEIGHT" when it was not).
 std::optional<Status> take_platform_option(std::string_view option, std::string_view value,
-                                           std::string_view program_name, PosixPlatform::Overrides& overrides);
+                                           std::string_view program_name, PlatformOverrides& overrides);
 
 }  // namespace frostmarch

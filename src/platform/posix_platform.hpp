@@ -8,12 +8,7 @@ namespace frostmarch {
 
 class PosixPlatform : public Platform {
  public:
-  // Answers that replace the system's: the headless CLI places the game folder and the screen size
-  // with them, and the GTK shell supplies the monitor size it learnt from GDK.
-  struct Overrides {
-    std::optional<std::filesystem::path> executable_path;
-    std::optional<ScreenSize> screen;
-  };
+  using Overrides = PlatformOverrides;
 
   explicit PosixPlatform(Overrides overrides = {});
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -44,7 +45,10 @@ std::string CliRun::error() const {
   return lines[0]["error"].get<std::string>();
 }
 
-std::filesystem::path cli_program() { return std::filesystem::path(FROSTMARCH_BINARY_DIR) / "tools" / "frostmarch-cli"; }
+std::filesystem::path cli_program() {
+  if (const char* other = std::getenv("FROSTMARCH_TEST_CLI"); other && *other) return other;
+  return std::filesystem::path(FROSTMARCH_BINARY_DIR) / "tools" / "frostmarch-cli";
+}
 
 CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options) {
   int out_pipe[2], err_pipe[2];

@@ -36,6 +36,8 @@ struct CliOptions {
   std::optional<std::filesystem::path> program;
 };
 
+// The built CLI, or the program that FROSTMARCH_TEST_CLI names (another build of it, such as the
+// Windows one started through Wine).
 std::filesystem::path cli_program();
 
 CliRun run_cli(const std::vector<std::string>& args, const CliOptions& options = {});

@@ -12,6 +12,7 @@
 #include "command_line.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
+#include "platform/command_line.hpp"
 #include "platform/process_start.hpp"
 
 namespace {
@@ -158,7 +159,7 @@ std::string join_words(const std::vector<std::string>& args, std::size_t count) 
 
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = command_line_arguments(argc, argv);
   if (auto status = answer_help_or_version(argc, argv, "frostmarch-cdn", kUsage)) return *status;
   if (args.empty() || args[0] == "help") {
     std::cout << kUsage;

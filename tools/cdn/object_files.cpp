@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/sha256.hpp"
-#include "core/files.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch::operator_tool {
 

@@ -11,14 +11,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "cli_event_sink.hpp"
 #include "core/program_help.hpp"
 #include "core/strict_json.hpp"
+#include "platform/command_line.hpp"
 #include "platform/platform_options.hpp"
-#include "platform/posix_platform.hpp"
+#include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 
 namespace {
@@ -58,30 +60,30 @@ void print_commands(const Dispatcher& dispatcher) {
 }
 
 struct Invocation {
-  PosixPlatform::Overrides overrides;
+  PlatformOverrides overrides;
   std::string command;
   nlohmann::json args = nlohmann::json::object();
 };
 
-Result<Invocation> parse_command_line(int argc, char** argv) {
+Result<Invocation> parse_command_line(const std::vector<std::string>& words) {
   Invocation invocation;
-  int i = 1;
-  for (; i < argc && std::string_view(argv[i]).starts_with("--"); ++i) {
-    std::string_view option = argv[i];
-    if (i + 1 >= argc) return make_error("missing value for " + std::string(option) + "; " + kUsage);
-    std::string_view value = argv[++i];
+  std::size_t i = 0;
+  for (; i < words.size() && words[i].starts_with("--"); ++i) {
+    const std::string& option = words[i];
+    if (i + 1 >= words.size()) return make_error("missing value for " + option + "; " + kUsage);
+    const std::string& value = words[++i];
     auto taken = take_platform_option(option, value, "frostmarch-cli", invocation.overrides);
     if (!taken) return make_error("unknown option " + std::string(option) + "; " + kUsage);
     if (!*taken) return std::move(*taken).take_error();
   }
-  if (i >= argc) return make_error(std::string("missing command; ") + kUsage);
-  invocation.command = argv[i++];
-  if (i < argc) {
-    auto args = json::parse_value(argv[i++]);
+  if (i >= words.size()) return make_error(std::string("missing command; ") + kUsage);
+  invocation.command = words[i++];
+  if (i < words.size()) {
+    auto args = json::parse_value(words[i++]);
     if (!args) return make_error("invalid ARGS_JSON: " + args.error());
     invocation.args = std::move(args).value();
   }
-  if (i < argc) return make_error(std::string("too many arguments; ") + kUsage);
+  if (i < words.size()) return make_error(std::string("too many arguments; ") + kUsage);
   return invocation;
 }
 
@@ -95,12 +97,12 @@ int main(int argc, char** argv) {
     print_commands(Dispatcher(launcher_commands()));
     return 0;
   }
-  auto invocation = parse_command_line(argc, argv);
+  auto invocation = parse_command_line(command_line_arguments(argc, argv));
   if (!invocation) {
     cli::print_json_line({{"error", invocation.error()}});
     return 2;
   }
-  PosixPlatform platform(invocation->overrides);
+  NativePlatform platform(invocation->overrides);
   auto events = std::make_shared<cli::CliEventSink>();
   auto state = std::make_shared<AppState>();
   Workers workers(platform, state);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/files.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 

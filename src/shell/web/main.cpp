@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/assets.hpp"
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/program_help.hpp"
+#include "platform/command_line.hpp"
 #include "platform/platform_options.hpp"
-#include "platform/posix_platform.hpp"
+#include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 #include "shell/web/web_shell.hpp"
 
@@ -39,7 +41,7 @@ address (with its access token) once it listens.
 
 struct Options {
   int port = 1430;
-  frostmarch::PosixPlatform::Overrides platform;
+  frostmarch::PlatformOverrides platform;
 };
 
 std::optional<unsigned> parse_unsigned(std::string_view text) {
@@ -52,12 +54,12 @@ std::optional<unsigned> parse_unsigned(std::string_view text) {
   return value;
 }
 
-std::optional<Options> parse_options(int argc, char** argv) {
+std::optional<Options> parse_options(const std::vector<std::string>& words) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string_view value = argv[++i];
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view flag = words[i];
+    if (i + 1 >= words.size()) return std::nullopt;
+    const std::string_view value = words[++i];
     if (flag == "--port") {
       const auto port = parse_unsigned(value);
       if (!port || *port > 65535) return std::nullopt;
@@ -75,12 +77,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
   if (auto status = frostmarch::answer_help_or_version(argc, argv, "wow-frostmarch-launcher-web", kUsage)) return *status;
-  const auto options = parse_options(argc, argv);
+  const auto options = parse_options(frostmarch::command_line_arguments(argc, argv));
   if (!options) {
     std::cerr << kUsage;
     return 2;
   }
-  frostmarch::PosixPlatform platform(options->platform);
+  frostmarch::NativePlatform platform(options->platform);
   frostmarch::WebShell shell(frostmarch::Dispatcher(frostmarch::launcher_commands()), platform,
                              std::make_shared<frostmarch::AppState>(), frostmarch::launcher_page_files());
   // A launcher that has just replaced itself starts its successor before it exits, so the port may

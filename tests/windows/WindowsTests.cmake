@@ -1,0 +1,25 @@
+# The Windows build's tests, run under Wine (CMAKE_CROSSCOMPILING_EMULATOR) in a Wine prefix of
+# the build tree's own, without a display. Each test program runs as one Wine process: starting
+# Wine for every test case would cost more than the tests.
+set(FROSTMARCH_WINE_ENVIRONMENT
+  WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY=)
+
+add_test(NAME windows_unit_tests COMMAND unit_tests --gtest_brief=1)
+set_tests_properties(windows_unit_tests PROPERTIES LABELS "unit;windows" ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}")
+
+# Each program is one file that needs only DLLs every Windows 10 has.
+add_test(NAME windows_imports
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/windows-imports-check
+          $<TARGET_FILE:frostmarch-cli> $<TARGET_FILE:frostmarch-cdn> $<TARGET_FILE:wow-frostmarch-launcher-web>)
+set_tests_properties(windows_imports PROPERTIES LABELS windows)
+
+# The Windows OS layer, with a stand-in game that records how it was started.
+add_executable(record_start windows/record_start.cpp)
+target_link_libraries(record_start PRIVATE frostmarch_platform)
+add_executable(windows_platform_tests windows/win32_platform_test.cpp)
+target_link_libraries(windows_platform_tests PRIVATE frostmarch_platform GTest::gtest GTest::gtest_main)
+target_include_directories(windows_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(windows_platform_tests PRIVATE FROSTMARCH_RECORD_START="$<TARGET_FILE:record_start>")
+add_dependencies(windows_platform_tests record_start)
+add_test(NAME windows_platform_tests COMMAND windows_platform_tests --gtest_brief=1)
+set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}")
