@@ -21,7 +21,7 @@ TEST(Win32Platform, ExecutablePathIsThisProgramUnlessOverridden) {
   EXPECT_TRUE(own->is_absolute());
 
   Win32Platform placed({.executable_path = utf8_path("C:/Игры/WoW/frostmarch-cli.exe"), .screen = ScreenSize{1280, 800}});
-  EXPECT_EQ(placed.executable_path()->u8string(), u8"C:/Игры/WoW/frostmarch-cli.exe");
+  EXPECT_EQ(*placed.executable_path(), utf8_path("C:/Игры/WoW/frostmarch-cli.exe"));
   EXPECT_EQ(placed.primary_screen_size().width, 1280u);
 }
 
@@ -46,7 +46,7 @@ TEST(Win32Platform, SpawnStartsTheProgramInItsWorkingFolderWithItsArguments) {
 
   ASSERT_TRUE(Win32Platform().spawn_detached(FROSTMARCH_RECORD_START, with_record, work).ok());
   ASSERT_TRUE(wait_for_file(record));
-  const auto folder_text = std::filesystem::weakly_canonical(work).u8string();
+  const auto folder_text = work.u8string();
   std::string expected(folder_text.begin(), folder_text.end());
   for (const auto& arg : args) expected += "\n" + arg;
   EXPECT_EQ(read_file(record), expected + "\n");
