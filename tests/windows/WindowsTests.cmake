@@ -3,6 +3,9 @@
 # Wine for every test case would cost more than the tests.
 set(FROSTMARCH_WINE_ENVIRONMENT
   WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY=)
+# Every test under Wine needs the prefix complete before it starts.
+add_test(NAME windows_wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/wine-prefix ${PROJECT_BINARY_DIR}/wine-prefix)
+set_tests_properties(windows_wine_prefix PROPERTIES LABELS windows FIXTURES_SETUP wine_prefix)
 
 # Left out: the three cases that make symbolic links, which MinGW's C++ library cannot create (nor
 # follow: on Windows the confinement of patch destinations and archive entries is lexical so far).
@@ -12,7 +15,8 @@ set(windows_unit_tests_left_out
   StaysInside.FollowsEveryLinkOnTheWay)
 list(JOIN windows_unit_tests_left_out ":" left_out)
 add_test(NAME windows_unit_tests COMMAND unit_tests --gtest_brief=1 --gtest_filter=-${left_out})
-set_tests_properties(windows_unit_tests PROPERTIES LABELS "unit;windows" ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}")
+set_tests_properties(windows_unit_tests PROPERTIES LABELS "unit;windows" ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
+  FIXTURES_REQUIRED wine_prefix)
 
 # Each program is one file that needs only DLLs every Windows 10 has.
 add_test(NAME windows_imports
@@ -29,4 +33,5 @@ target_include_directories(windows_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE
 target_compile_definitions(windows_platform_tests PRIVATE FROSTMARCH_RECORD_START="$<TARGET_FILE:record_start>")
 add_dependencies(windows_platform_tests record_start)
 add_test(NAME windows_platform_tests COMMAND windows_platform_tests --gtest_brief=1)
-set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}")
+set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
+  FIXTURES_REQUIRED wine_prefix)
