@@ -1,7 +1,6 @@
 #include "archive/entry_path.hpp"
 
-#include <deque>
-#include <system_error>
+#include "platform/path_links.hpp"
 
 namespace frostmarch {
 namespace {
@@ -29,42 +28,15 @@ std::optional<std::filesystem::path> entry_relative_path(std::string_view name) 
 }
 
 bool stays_inside(const std::filesystem::path& game_folder, const std::filesystem::path& target) {
-  std::error_code error;
-  const auto root = std::filesystem::weakly_canonical(game_folder, error);
-  if (error) return false;
-  const auto absolute_target = std::filesystem::absolute(target, error);
-  if (error) return false;
+  const auto root = resolve_links(game_folder);
+  const auto resolved = resolve_links(target);
+  if (!root || !resolved) return false;
 
-  // Walk the target component by component, replacing every link met on the way (even a
-  // dangling one, which the file system would still follow when creating) by its target.
-  std::deque<std::filesystem::path> pending(absolute_target.begin(), absolute_target.end());
-  std::filesystem::path current;
-  int links = 0;
-  while (!pending.empty()) {
-    const std::filesystem::path component = std::move(pending.front());
-    pending.pop_front();
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      current = current.parent_path();
-      continue;
-    }
-    const auto next = current / component;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(next, error))) {
-      current = next;
-      continue;
-    }
-    if (++links > 40) return false;
-    const auto link = std::filesystem::read_symlink(next, error);
-    if (error) return false;
-    if (link.is_absolute()) current.clear();
-    pending.insert(pending.begin(), link.begin(), link.end());
-  }
-
-  auto r = root.begin();
-  auto c = current.begin();
-  for (; r != root.end(); ++r, ++c) {
-    if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator of the root
-    if (c == current.end() || *r != *c) return false;
+  auto r = root->begin();
+  auto c = resolved->begin();
+  for (; r != root->end(); ++r, ++c) {
+    if (r->empty() && std::next(r) == root->end()) break;  // a trailing separator of the root
+    if (c == resolved->end() || *r != *c) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "platform/path_links.hpp"
 
 namespace frostmarch {
 namespace {
@@ -89,19 +90,20 @@ bool is_inside_game_folder(const std::filesystem::path& game_folder, const std::
   const auto target = std::filesystem::absolute(path, error).lexically_normal();
   if (error || !strictly_below(root, target)) return false;
 
-  const auto resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) return false;
-  const auto resolved_root = std::filesystem::weakly_canonical(root, error);
-  if (error) return false;
-  if (strictly_below(resolved_root, resolved)) return true;
+  const auto resolved = resolve_links(target);
+  const auto resolved_root = resolve_links(root);
+  if (!resolved || !resolved_root) return false;
+  if (strictly_below(*resolved_root, *resolved)) return true;
 
   // A folder placed directly in the game folder as a link (Data moved to another disk) is the
   // player's choice: what lies below it counts as inside, as long as the resolved target stays
   // below the link's own target.
   const auto top = root / *target.lexically_relative(root).begin();
-  if (top == target || !std::filesystem::is_symlink(std::filesystem::symlink_status(top, error))) return false;
-  const auto resolved_top = std::filesystem::weakly_canonical(top, error);
-  return !error && strictly_below(resolved_top, resolved);
+  if (top == target) return false;
+  const auto top_link = link_destination(top);
+  if (!top_link || !*top_link) return false;
+  const auto resolved_top = resolve_links(top);
+  return resolved_top && strictly_below(*resolved_top, *resolved);
 }
 
 }  // namespace frostmarch

@@ -12,6 +12,7 @@
 #endif
 
 #include "core/files.hpp"
+#include "platform/path_links.hpp"
 
 namespace frostmarch {
 
@@ -52,9 +53,12 @@ Status replace_file(const std::filesystem::path& link_or_file, std::string_view 
   std::error_code error;
   // A link stays a link: its target is what gets replaced, as an in-place write would do.
   auto path = link_or_file;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(link_or_file, error))) {
-    path = std::filesystem::weakly_canonical(link_or_file, error);
-    if (error) return make_error(error.message());
+  const auto link = link_destination(link_or_file);
+  if (!link) return make_error(link.error());
+  if (*link) {
+    auto resolved = resolve_links(link_or_file);
+    if (!resolved) return make_error(resolved.error());
+    path = std::move(*resolved);
   }
   auto existing = std::filesystem::status(path, error);
   bool exists = !error && std::filesystem::exists(existing);

@@ -7,8 +7,8 @@ set(FROSTMARCH_WINE_ENVIRONMENT
 add_test(NAME windows_wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/wine-prefix ${PROJECT_BINARY_DIR}/wine-prefix)
 set_tests_properties(windows_wine_prefix PROPERTIES LABELS windows FIXTURES_SETUP wine_prefix)
 
-# Left out: the three cases that make symbolic links, which MinGW's C++ library cannot create (nor
-# follow: on Windows the confinement of patch destinations and archive entries is lexical so far).
+# Left out: the three cases that make symbolic links, which MinGW's C++ library cannot create;
+# windows/path_links_test.cpp covers the same confinement with links the host makes.
 set(windows_unit_tests_left_out
   PatchDestination.ConfinementResolvesDotsAndExistingLinks
   PatchDestination.ConfinementAcceptsAFolderLinkedDirectlyIntoTheGameFolderButNothingEscapingIt
@@ -27,11 +27,19 @@ set_tests_properties(windows_imports PROPERTIES LABELS windows)
 # The Windows OS layer, with a stand-in game that records how it was started.
 add_executable(record_start windows/record_start.cpp)
 target_link_libraries(record_start PRIVATE frostmarch_platform)
-add_executable(windows_platform_tests windows/win32_platform_test.cpp)
-target_link_libraries(windows_platform_tests PRIVATE frostmarch_platform GTest::gtest GTest::gtest_main)
+# Folders linked by the host, which Wine shows as reparse points (it cannot make junctions itself).
+set(linked_folders ${PROJECT_BINARY_DIR}/linked-folders)
+add_test(NAME windows_linked_folders COMMAND sh -c
+  "rm -rf '${linked_folders}' && mkdir -p '${linked_folders}/game/Other' '${linked_folders}/outside' && ln -s '${linked_folders}/game/Other' '${linked_folders}/game/Inner' && ln -s '${linked_folders}/outside' '${linked_folders}/game/Out'")
+set_tests_properties(windows_linked_folders PROPERTIES LABELS windows FIXTURES_SETUP linked_folders)
+
+add_executable(windows_platform_tests windows/win32_platform_test.cpp windows/path_links_test.cpp)
+target_link_libraries(windows_platform_tests PRIVATE frostmarch_platform frostmarch_archive frostmarch_patches
+  GTest::gtest GTest::gtest_main)
 target_include_directories(windows_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(windows_platform_tests PRIVATE FROSTMARCH_RECORD_START="$<TARGET_FILE:record_start>")
+target_compile_definitions(windows_platform_tests PRIVATE FROSTMARCH_RECORD_START="$<TARGET_FILE:record_start>"
+  FROSTMARCH_LINKED_FOLDERS="Z:${linked_folders}")
 add_dependencies(windows_platform_tests record_start)
 add_test(NAME windows_platform_tests COMMAND windows_platform_tests --gtest_brief=1)
 set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
-  FIXTURES_REQUIRED wine_prefix)
+  FIXTURES_REQUIRED "wine_prefix;linked_folders")
