@@ -95,6 +95,12 @@ Status Win32Platform::spawn_detached(const std::filesystem::path& program, const
   return {};
 }
 
+Result<std::uint64_t> Win32Platform::free_space(const std::filesystem::path& folder) const {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return win32::last_error();
+  return static_cast<std::uint64_t>(available.QuadPart);
+}
+
 Status Win32Platform::open_url(const std::string& url) {
   // The address goes to the system's handler as the file to open; nothing parses it as a command line.
   const auto result = reinterpret_cast<INT_PTR>(

@@ -15,6 +15,7 @@ class Win32Platform : public Platform {
   ScreenSize primary_screen_size() const override;
   Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& working_dir) override;
+  Result<std::uint64_t> free_space(const std::filesystem::path& folder) const override;
   Status open_url(const std::string& url) override;
   bool runs_windows_programs() const override { return true; }
   bool replaces_running_executable() const override { return false; }

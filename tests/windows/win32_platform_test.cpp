@@ -61,5 +61,20 @@ TEST(Win32Platform, SpawnFailuresCarryTheSystemText) {
   EXPECT_NE(missing.error().back(), '\n');
 }
 
+// The free space of the drive under a non-ASCII folder, and the system's text for a folder that
+// is not there.
+TEST(Win32Platform, FreeSpaceIsTheDrivesAndAMissingFolderIsAnError) {
+  TempFolder folder;
+  const auto game = folder / utf8_path("Игры 游戏");
+  std::filesystem::create_directories(game);
+  auto space = Win32Platform().free_space(game);
+  ASSERT_TRUE(space.ok()) << space.error();
+  EXPECT_GT(*space, 0u);
+
+  auto missing = Win32Platform().free_space(folder / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().find("Windows error"), std::string::npos) << missing.error();
+}
+
 }  // namespace
 }  // namespace frostmarch
