@@ -16,6 +16,7 @@
 #include "net/http_client.hpp"
 #include "net/ranged_fetch.hpp"
 #include "platform/binary_file.hpp"
+#include "platform/file_replace.hpp"
 
 namespace frostmarch {
 namespace {
