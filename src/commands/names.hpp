@@ -24,6 +24,9 @@ inline constexpr std::string_view kInstallPatches = "install_patches";
 inline constexpr std::string_view kCheckLauncherUpdate = "check_launcher_update";
 inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_update";
 inline constexpr std::string_view kGetNews = "get_news";
+// Only where the page is shown in a browser window rather than the launcher's own.
+inline constexpr std::string_view kGetBrowserWindow = "get_browser_window";
+inline constexpr std::string_view kQuitLauncher = "quit_launcher";
 }  // namespace command
 
 namespace event {

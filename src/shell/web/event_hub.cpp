@@ -56,4 +56,9 @@ void EventHub::close() {
   ready_.notify_all();
 }
 
+std::size_t EventHub::open_streams() {
+  std::lock_guard lock(mutex_);
+  return streams_.size();
+}
+
 }  // namespace frostmarch

@@ -35,6 +35,8 @@ class EventHub : public EventSink {
   std::optional<std::vector<std::string>> take(Stream& stream, std::chrono::milliseconds timeout);
   // Ends every stream and refuses further events.
   void close();
+  // How many streams are open now.
+  std::size_t open_streams();
 
  private:
   const std::size_t max_streams_;

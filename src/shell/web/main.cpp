@@ -1,9 +1,12 @@
 // wow-frostmarch-launcher-web: the launcher's page and commands for a browser on this machine.
 //
 //   wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
+//                               [--browser-window webview2-missing|webview2-present]
 //   wow-frostmarch-launcher-web --help | --version
 //
-// Prints the page address once it listens. --port 0 picks a free port.
+// Prints the page address once it listens. --port 0 picks a free port. --browser-window serves the
+// page as the Windows launcher does when it shows it in a browser window: with the "Quit launcher"
+// control, and ending by itself once the page's window has been closed.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -22,11 +25,13 @@
 #include "platform/platform_options.hpp"
 #include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
+#include "shell/web/browser_window_commands.hpp"
 #include "shell/web/web_shell.hpp"
 
 namespace {
 
 constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher-web [--port N] [--game-dir DIR] [--screen WxH]
+                                   [--browser-window webview2-missing|webview2-present]
        wow-frostmarch-launcher-web --help | --version
 
 Serves the launcher's page and commands to a browser on this machine and prints the page's
@@ -35,6 +40,9 @@ address (with its access token) once it listens.
   --port N        port on 127.0.0.1 to listen on (default 1430; 0 picks a free one)
   --game-dir DIR  act as if the launcher sat in DIR, which is then the game folder
   --screen WxH    the screen size the display settings offer (default: this display's)
+  --browser-window webview2-missing|webview2-present
+                  serve the page as the Windows launcher does in a browser window: with
+                  "Quit launcher", ending once the page's window has been closed
   --help          print this text
   --version       print the launcher's version
 )";
@@ -42,6 +50,7 @@ address (with its access token) once it listens.
 struct Options {
   int port = 1430;
   frostmarch::PlatformOverrides platform;
+  std::optional<frostmarch::BrowserWindow> browser_window;
 };
 
 std::optional<unsigned> parse_unsigned(std::string_view text) {
@@ -64,6 +73,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& words) {
       const auto port = parse_unsigned(value);
       if (!port || *port > 65535) return std::nullopt;
       options.port = static_cast<int>(*port);
+    } else if (flag == "--browser-window") {
+      if (value != "webview2-missing" && value != "webview2-present") return std::nullopt;
+      options.browser_window = frostmarch::BrowserWindow{.webview2_missing = value == "webview2-missing"};
     } else {
       const auto taken = frostmarch::take_platform_option(flag, value, "wow-frostmarch-launcher-web", options.platform);
       if (!taken || !*taken) return std::nullopt;
@@ -83,8 +95,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   frostmarch::NativePlatform platform(options->platform);
-  frostmarch::WebShell shell(frostmarch::Dispatcher(frostmarch::launcher_commands()), platform,
+  auto commands = frostmarch::launcher_commands();
+  if (options->browser_window) {
+    for (auto& command : frostmarch::browser_window_commands(*options->browser_window)) commands.push_back(std::move(command));
+  }
+  frostmarch::WebShell shell(frostmarch::Dispatcher(std::move(commands)), platform,
                              std::make_shared<frostmarch::AppState>(), frostmarch::launcher_page_files());
+  if (options->browser_window) shell.end_when_page_closed({});
   // A launcher that has just replaced itself starts its successor before it exits, so the port may
   // still be held for a moment: keep trying for a few seconds before giving up.
   auto address = shell.bind(options->port);

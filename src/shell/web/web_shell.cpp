@@ -3,6 +3,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <optional>
 #include <thread>
 
@@ -17,6 +20,10 @@ namespace frostmarch {
 namespace {
 
 constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+// How soon an event stream whose page has gone (its window closed) is noticed and closed.
+constexpr auto kStreamLivenessInterval = std::chrono::seconds(1);
+// How often a launcher that ends with its page's window looks at the open streams.
+constexpr auto kPageWatchInterval = std::chrono::milliseconds(200);
 // Events are written to the stream at most this often: a fast worker's events then reach the
 // browser as a few large messages a frame instead of thousands of small ones, which the page
 // could not keep up with. The worker itself never waits for this.
@@ -74,6 +81,7 @@ struct WebShell::Impl {
   std::atomic<int> exit_status{0};
   // Set when serving ends: calls still waiting for a server give up, so the threads end promptly.
   std::atomic<bool> stopping{false};
+  std::optional<PageWatch::Times> page_watch_times;
   httplib::Server server;
 };
 
@@ -154,11 +162,16 @@ void WebShell::Impl::serve_events(const httplib::Request& req, httplib::Response
           return sink.write(hello.data(), hello.size());
         }
         std::this_thread::sleep_until(last_write + kCoalescingInterval);
-        auto records = hub->take(*stream, kKeepAliveInterval);
-        last_write = std::chrono::steady_clock::now();
+        auto records = hub->take(*stream, kStreamLivenessInterval);
         // The launcher is ending or a newer stream took this one's place: close the connection
         // rather than wait for a client that may never read or send again.
         if (!records) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (records->empty()) {
+          if (!sink.is_writable()) return false;                   // the page has gone
+          if (now - last_write < kKeepAliveInterval) return true;  // nothing to write yet
+        }
+        last_write = now;
         const std::string text = records->empty() ? ": keep-alive\n\n" : join_records(*records);
         return sink.write(text.data(), text.size());
       },
@@ -187,7 +200,20 @@ Result<std::string> WebShell::bind(int port) {
 
 Result<int> WebShell::run() {
   if (!impl_->guard) return make_error("the web shell is not bound to a port");
+  std::jthread page_watcher;
+  if (impl_->page_watch_times) {
+    page_watcher = std::jthread([this, watch = PageWatch(*impl_->page_watch_times, PageWatch::Clock::now())](
+                                    std::stop_token stopping) mutable {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      while (!wake.wait_for(lock, stopping, kPageWatchInterval, [] { return false; })) {
+        if (watch.window_gone(impl_->hub->open_streams(), PageWatch::Clock::now())) return stop();
+      }
+    });
+  }
   const bool served = impl_->server.listen_after_bind();
+  page_watcher = {};  // asks the watcher to stop and waits for it
   // No more calls come in: the jobs are asked to stop and waited for.
   impl_->workers.stop();
   if (!served) return make_error("the web shell stopped serving");
@@ -199,6 +225,8 @@ void WebShell::stop() {
   impl_->hub->close();
   impl_->server.stop();
 }
+
+void WebShell::end_when_page_closed(PageWatch::Times times) { impl_->page_watch_times = times; }
 
 std::shared_ptr<EventSink> WebShell::events() const { return impl_->hub; }
 

@@ -12,6 +12,7 @@
 #include "commands/event_sink.hpp"
 #include "core/result.hpp"
 #include "platform/platform.hpp"
+#include "shell/web/page_watch.hpp"
 
 namespace frostmarch {
 
@@ -30,6 +31,9 @@ class WebShell {
   Result<int> run();
   // Ends run(), every open event stream and the calls waiting for a server; callable from any thread.
   void stop();
+  // Makes run() end by itself once the page's window has been closed (see PageWatch), for a
+  // launcher whose page is shown in a browser window. Call before run().
+  void end_when_page_closed(PageWatch::Times times);
 
   // The event channel commands and workers send through.
   std::shared_ptr<EventSink> events() const;

@@ -2,7 +2,7 @@
 // downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
 /* global COMMANDS, $, invoke, describeFailure, showFailure, showMainContent, focusMainAction,
-   openDialog, closeDialog, setDialogEscape */
+   openDialog, closeDialog, setDialogEscape, leaveBrowserWindow */
 /* exported checkLauncherUpdate, showUpdateModal */
 
 // The result of the start-up check, or null.
@@ -19,12 +19,21 @@ async function checkLauncherUpdate() {
   return _launcherUpdateResult;
 }
 
+// The text when the last update was downloaded but could not take the launcher's place: its file
+// stayed in use, and this launcher was started again as it was.
+const PREVIOUS_UPDATE_FAILED_TEXT = 'The last update could not replace this launcher because its file was in use '
+  + '(by another copy of the launcher, or by an antivirus program). Close other copies of the launcher and try '
+  + 'again, or continue with this launcher.';
+
 function showUpdateModal(remoteVersion, isDev) {
+  const failedBefore = Boolean(_launcherUpdateResult && _launcherUpdateResult.previous_update_failed);
   $('update-modal-title').textContent = 'Launcher update available' + (remoteVersion ? ' (v' + remoteVersion + ')' : '');
-  $('update-modal-version').textContent = '';
-  $('btn-skip-update').classList.toggle('hidden', !isDev);
-  // Without developer mode the dialog cannot be dismissed, by Escape neither.
-  openDialog($('update-modal-overlay'), { onEscape: isDev ? onSkipUpdate : null });
+  $('update-modal-version').textContent = failedBefore ? PREVIOUS_UPDATE_FAILED_TEXT : '';
+  if (failedBefore) $('btn-skip-update').textContent = 'Continue with this launcher';
+  $('btn-skip-update').classList.toggle('hidden', !isDev && !failedBefore);
+  // Without developer mode the dialog cannot be dismissed, by Escape neither, unless the last
+  // update failed and the player may go on with this launcher.
+  openDialog($('update-modal-overlay'), { onEscape: isDev || failedBefore ? onSkipUpdate : null });
 }
 
 function hideUpdateModal() {
@@ -71,6 +80,7 @@ async function onDownloadAndRestart() {
   try {
     await invoke(COMMANDS.performLauncherUpdate);
     $('update-modal-loading-text').textContent = 'Restarting…';
+    leaveBrowserWindow('The launcher is restarting in a new window. You can close this one.');
   } catch (err) {
     onLauncherUpdateFailed(err);
   }

@@ -9,6 +9,7 @@ const COMMANDS = Object.freeze({
   downloadFullClient: 'download_full_client',
   getAppInfo: 'get_app_info',
   getConfigWtfStatus: 'get_config_wtf_status',
+  getBrowserWindow: 'get_browser_window',
   getDisplayModes: 'get_display_modes',
   getInstallSpace: 'get_install_space',
   getNews: 'get_news',
@@ -18,6 +19,7 @@ const COMMANDS = Object.freeze({
   openBrowserUrl: 'open_browser_url',
   pauseClientDownload: 'pause_client_download',
   performLauncherUpdate: 'perform_launcher_update',
+  quitLauncher: 'quit_launcher',
   repairClient: 'repair_client',
 });
 

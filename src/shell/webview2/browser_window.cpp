@@ -1,0 +1,81 @@
+#include "shell/webview2/browser_window.hpp"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "core/files.hpp"
+#include "platform/win32_text.hpp"
+
+namespace frostmarch {
+namespace {
+
+constexpr const wchar_t* kEdgeAppPathKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
+
+std::optional<std::filesystem::path> registered_edge(HKEY root) {
+  wchar_t value[MAX_PATH * 2];
+  DWORD size = sizeof value;
+  if (RegGetValueW(root, kEdgeAppPathKey, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(value);
+}
+
+Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
+  PWSTR folder = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &folder);
+  if (FAILED(result)) {
+    CoTaskMemFree(folder);
+    return win32::error_from_code(static_cast<unsigned long>(result));
+  }
+  std::filesystem::path path(folder);
+  CoTaskMemFree(folder);
+  return path;
+}
+
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_edge() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (auto edge = registered_edge(root); edge && is_file(*edge)) return edge;
+  }
+  for (REFKNOWNFOLDERID programs : {FOLDERID_ProgramFilesX86, FOLDERID_ProgramFilesX64}) {
+    auto folder = known_folder(programs);
+    if (!folder) continue;
+    const auto edge = *folder / "Microsoft" / "Edge" / "Application" / "msedge.exe";
+    if (is_file(edge)) return edge;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> edge_app_arguments(const std::string& url, const std::filesystem::path& profile_folder) {
+  const auto profile = profile_folder.u8string();
+  return {"--app=" + url,
+          "--user-data-dir=" + std::string(profile.begin(), profile.end()),
+          "--start-maximized",
+          "--no-first-run",
+          "--no-default-browser-check"};
+}
+
+Result<std::filesystem::path> browser_window_profile_folder(const std::string& app_id) {
+  auto local = known_folder(FOLDERID_LocalAppData);
+  if (!local) return local;
+  return *local / utf8_path(app_id) / "browser-window";
+}
+
+Status open_browser_window(Platform& platform, const std::string& url, const std::string& app_id) {
+  const auto edge = find_edge();
+  auto profile = browser_window_profile_folder(app_id);
+  if (edge && profile) {
+    std::error_code ignored;  // Edge makes the folder itself when this fails
+    std::filesystem::create_directories(*profile, ignored);
+    if (platform.spawn_detached(*edge, edge_app_arguments(url, *profile), edge->parent_path())) return {};
+  }
+  return platform.open_url(url);
+}
+
+}  // namespace frostmarch
