@@ -38,6 +38,12 @@ class Platform {
                                 const std::filesystem::path& working_dir) = 0;
   // Bytes free for this user on the drive that holds the folder.
   virtual Result<std::uint64_t> free_space(const std::filesystem::path& folder) const = 0;
+  // Starts the batch script `script_name` of `folder` with the command interpreter, in that folder,
+  // without a console window and without waiting. Each argument reaches the script unchanged as %1,
+  // %2, ...; the folder's path is never part of the interpreter's command line. Only where
+  // replaces_running_executable() is false.
+  virtual Status start_batch_script(const std::filesystem::path& folder, const std::string& script_name,
+                                    const std::vector<std::string>& args) = 0;
   // Opens a web address with the desktop's default handler; the address is one argument, never a shell word.
   virtual Status open_url(const std::string& url) = 0;
   // True when the system starts Windows programs itself; elsewhere a Windows Wow.exe goes through Wine.

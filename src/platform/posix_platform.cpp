@@ -60,6 +60,10 @@ std::optional<std::string> PosixPlatform::environment(const std::string& name) c
 
 ScreenSize PosixPlatform::primary_screen_size() const { return overrides_.screen.value_or(ScreenSize{}); }
 
+Status PosixPlatform::start_batch_script(const std::filesystem::path&, const std::string&, const std::vector<std::string>&) {
+  return make_error("batch scripts run only on Windows");
+}
+
 Status PosixPlatform::spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                                      const std::filesystem::path& working_dir) {
   SpawnSetup setup;

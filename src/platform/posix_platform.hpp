@@ -19,6 +19,8 @@ class PosixPlatform : public Platform {
                         const std::filesystem::path& working_dir) override;
   Result<std::uint64_t> free_space(const std::filesystem::path& folder) const override;
   Status open_url(const std::string& url) override;
+  Status start_batch_script(const std::filesystem::path& folder, const std::string& script_name,
+                            const std::vector<std::string>& args) override;
   bool runs_windows_programs() const override { return false; }
   bool replaces_running_executable() const override { return true; }
   [[noreturn]] void exit_process(int status) override;

@@ -101,6 +101,42 @@ Result<std::uint64_t> Win32Platform::free_space(const std::filesystem::path& fol
   return static_cast<std::uint64_t>(available.QuadPart);
 }
 
+Status Win32Platform::start_batch_script(const std::filesystem::path& folder, const std::string& script_name,
+                                         const std::vector<std::string>& args) {
+  // cmd has no way to quote a double quote, a line break or a percent sign (which it expands, or
+  // drops, on its command line even between quotes); it takes every other character between double
+  // quotes as it is. `cmd /C` drops the first and the last quote of its line whenever the line holds
+  // more than one quoted word, so the whole line goes inside one more pair. The script is named
+  // relative to its folder, so no folder name (with its "&", "^", "%" or "(x86)") reaches cmd.
+  std::wstring line = L"/D /C \"\".\\" + win32::widen(script_name) + L"\"";
+  for (const auto& arg : args) {
+    if (arg.find_first_of("\"%\r\n") != std::string::npos) {
+      return make_error("cannot pass \"" + arg + "\" to a batch script: it holds a double quote, a percent sign or a line break");
+    }
+    line += L" \"" + win32::widen(arg) + L"\"";
+  }
+  line += L"\"";
+
+  // The system's own cmd.exe, never one found in the working folder.
+  std::wstring system_folder(MAX_PATH, L'\0');
+  const UINT length = GetSystemDirectoryW(system_folder.data(), static_cast<UINT>(system_folder.size()));
+  if (length == 0 || length >= system_folder.size()) return win32::last_error();
+  system_folder.resize(length);
+  const std::wstring interpreter = system_folder + L"\\cmd.exe";
+  std::wstring command_line = L"\"" + interpreter + L"\" " + line;
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process)) {
+    return win32::last_error();
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return {};
+}
+
 Status Win32Platform::open_url(const std::string& url) {
   // The address goes to the system's handler as the file to open; nothing parses it as a command line.
   const auto result = reinterpret_cast<INT_PTR>(

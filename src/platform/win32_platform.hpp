@@ -16,6 +16,8 @@ class Win32Platform : public Platform {
   Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& working_dir) override;
   Result<std::uint64_t> free_space(const std::filesystem::path& folder) const override;
+  Status start_batch_script(const std::filesystem::path& folder, const std::string& script_name,
+                            const std::vector<std::string>& args) override;
   Status open_url(const std::string& url) override;
   bool runs_windows_programs() const override { return true; }
   bool replaces_running_executable() const override { return false; }

@@ -27,9 +27,9 @@ void discard(const std::filesystem::path& path) {
 
 // Where the running program's file cannot be replaced (Windows), a script does it once we have exited.
 Status swap_by_script(Platform& platform, const std::filesystem::path& folder, const std::string& exe_name) {
-  const std::filesystem::path script = folder / kSwapScriptFileName;
-  if (auto written = write_whole_file(script, launcher_swap_script(exe_name)); !written) return written;
-  return platform.spawn_detached("cmd", {"/C", utf8_string(script)}, folder);
+  if (auto written = write_whole_file(folder / kSwapScriptFileName, launcher_swap_script()); !written) return written;
+  discard(folder / kSwapFailureFileName);  // a note of an earlier attempt
+  return platform.start_batch_script(folder, kSwapScriptFileName, {exe_name});
 }
 
 // Elsewhere the verified file takes the running one's name at once and is started.
@@ -77,8 +77,20 @@ Status matches_statement(const std::filesystem::path& program, const ReleaseStat
 
 }  // namespace
 
+std::string percent_sign_name_text(std::string_view exe_name) {
+  return "The launcher cannot update itself while its file name (" + std::string(exe_name) +
+         ") holds a percent sign, which the system's command interpreter would change. Rename it, for example to "
+         "wow-frostmarch-launcher.exe, and try again.";
+}
+
 std::string verification_failure_text(std::string_view reason) {
   return "The new launcher failed verification: " + std::string(reason) + "; it was not installed.";
+}
+
+bool swap_failed_before(const Platform& platform) {
+  auto running_exe = platform.executable_path();
+  std::error_code error;
+  return running_exe && std::filesystem::exists(running_exe->parent_path() / kSwapFailureFileName, error);
 }
 
 Result<int> perform_launcher_update(Platform& platform, std::string_view public_key) {
@@ -93,6 +105,9 @@ Result<int> perform_launcher_update(Platform& platform, std::string_view public_
   const std::filesystem::path folder = running_exe->parent_path();
   const std::string exe_name = utf8_string(running_exe->filename());
   if (exe_name.empty() || !is_valid_utf8(exe_name)) return make_error("Invalid exe name");
+  if (!platform.replaces_running_executable() && exe_name.find('%') != std::string::npos) {
+    return make_error(percent_sign_name_text(exe_name));
+  }
 
   // The statement comes first: a release that cannot be what it claims is not even downloaded.
   auto statement = fetch_release_statement(config, *release, public_key);

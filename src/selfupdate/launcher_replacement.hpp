@@ -8,6 +8,9 @@
 
 namespace frostmarch {
 
+// Why a launcher whose file name holds "%" cannot swap itself by script (cmd would change the name).
+std::string percent_sign_name_text(std::string_view exe_name);
+
 // "The new launcher failed verification: <reason>; it was not installed."
 std::string verification_failure_text(std::string_view reason);
 
@@ -16,5 +19,9 @@ std::string verification_failure_text(std::string_view reason);
 // starts it. On success the status this launcher is to exit with once the caller has answered, so
 // that the new release takes over.
 Result<int> perform_launcher_update(Platform& platform, std::string_view public_key);
+
+// True when the last swap script could not replace the launcher (its file stayed in use) and
+// started this one again: the note it left sits beside the executable until the next update.
+bool swap_failed_before(const Platform& platform);
 
 }  // namespace frostmarch

@@ -11,8 +11,12 @@ namespace frostmarch {
 std::vector<CommandSpec> selfupdate_commands() {
   return {
       {names::command::kCheckLauncherUpdate, {},
-       [](const CommandContext& context, const CommandArgs&) {
-         return check_launcher_update(load_launcher_config(context.platform));
+       [](const CommandContext& context, const CommandArgs&) -> Result<nlohmann::json> {
+         auto report = check_launcher_update(load_launcher_config(context.platform));
+         if (!report) return report;
+         nlohmann::json value = std::move(report).value();
+         if (swap_failed_before(context.platform)) value["previous_update_failed"] = true;
+         return value;
        }},
       {names::command::kPerformLauncherUpdate, {},
        [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {

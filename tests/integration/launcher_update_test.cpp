@@ -101,6 +101,8 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
 
 TEST_F(LauncherReplacement, OnWindowsLeavesTheSwapToAScriptThatRunsOnceTheLauncherHasExited) {
   platform_.windows = true;
+  write_file(folder_ / "launcher-update-failed.txt", "left by the script of an earlier attempt");
+  EXPECT_TRUE(swap_failed_before(platform_));
   cdn_.put("launcher/frostmarch-1.0.1", release_);
   cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
 
@@ -108,12 +110,25 @@ TEST_F(LauncherReplacement, OnWindowsLeavesTheSwapToAScriptThatRunsOnceTheLaunch
   EXPECT_EQ(exit_status_, 0);
   EXPECT_EQ(read_file(exe_), kOldLauncher);
   EXPECT_EQ(read_file(folder_ / "wow-frostmarch-launcher-new.exe"), release_);
-  EXPECT_EQ(read_file(folder_ / "launcher-update.bat"), launcher_swap_script("My Launcher"));
-  const auto spawns = platform_.spawns();
+  EXPECT_EQ(read_file(folder_ / "launcher-update.bat"), launcher_swap_script());
+  const auto spawns = platform_.spawns();  // the script, started with the launcher's name
   ASSERT_EQ(spawns.size(), 1u);
-  EXPECT_EQ(spawns[0].program, "cmd");
-  EXPECT_EQ(spawns[0].args, (std::vector<std::string>{"/C", (folder_.path() / "launcher-update.bat").string()}));
+  EXPECT_EQ(spawns[0].program, folder_ / "launcher-update.bat");
+  EXPECT_EQ(spawns[0].args, (std::vector<std::string>{"My Launcher"}));
   EXPECT_EQ(spawns[0].working_dir, folder_.path());
+  EXPECT_FALSE(swap_failed_before(platform_));
+}
+
+// cmd would change a "%" in the name it hands the script: the update stops before anything is fetched.
+TEST_F(LauncherReplacement, OnWindowsRefusesALauncherNameWithAPercentSign) {
+  platform_.windows = true;
+  exe_ = folder_ / "50% off.exe";
+  write_file(exe_, kOldLauncher);
+  platform_.exe_path = exe_;
+  cdn_.put("launcher/frostmarch-1.0.1", release_);
+  cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
+  expect_refused(update(), percent_sign_name_text("50% off.exe"));
+  EXPECT_EQ(read_file(cdn_.access_log()).find("/launcher/frostmarch-1.0.1 "), std::string::npos);
 }
 
 TEST_F(LauncherReplacement, RefusesEveryReleaseThatFailsVerification) {

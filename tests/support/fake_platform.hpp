@@ -44,6 +44,12 @@ class FakePlatform : public Platform {
     return spawn_outcome;
   }
 
+  // Recorded as a start of the script itself, with the script's arguments, in its folder.
+  Status start_batch_script(const std::filesystem::path& folder, const std::string& script_name,
+                            const std::vector<std::string>& args) override {
+    return spawn_detached(folder / script_name, args, folder);
+  }
+
   Status open_url(const std::string& url) override {
     std::lock_guard lock(mutex_);
     opened_urls_.push_back(url);

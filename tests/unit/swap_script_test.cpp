@@ -5,15 +5,15 @@
 namespace frostmarch {
 namespace {
 
-TEST(SwapScript, IsExactlySevenLinesWithTheExecutableNameQuoted) {
-  EXPECT_EQ(launcher_swap_script("My Launcher.exe"),
-            "@echo off\n"
-            "cd /d \"%~dp0.\"\n"
-            "ping 127.0.0.1 -n 3 >nul\n"
-            "copy /Y \"wow-frostmarch-launcher-new.exe\" \"My Launcher.exe\"\n"
-            "start \"\" \"My Launcher.exe\"\n"
-            "del \"wow-frostmarch-launcher-new.exe\"\n"
-            "del \"%~f0\"\n");
+// cmd reads the script in the OEM code page and expands "%": its text is fixed ASCII, whatever the
+// launcher is called; the name comes in as %1 (tried for real under Wine by the Windows tests).
+TEST(SwapScript, IsFixedAsciiWithLineFeedsAndTakesTheNameAsItsArgument) {
+  const std::string script = launcher_swap_script();
+  for (unsigned char c : script) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+  EXPECT_EQ(script.find('\r'), std::string::npos);
+  EXPECT_TRUE(script.ends_with("del \"launcher-update.bat\"\n"));
+  EXPECT_NE(script.find("move /Y \"wow-frostmarch-launcher-new.exe\" \"%~1\""), std::string::npos);
+  EXPECT_NE(script.find("start \"\" \"%~1\""), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ set_tests_properties(windows_unit_tests PROPERTIES LABELS "unit;windows" ENVIRON
 # Each program is one file that needs only DLLs every Windows 10 has.
 add_test(NAME windows_imports
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/windows-imports-check
-          $<TARGET_FILE:frostmarch-cli> $<TARGET_FILE:frostmarch-cdn> $<TARGET_FILE:wow-frostmarch-launcher-web>)
+          $<TARGET_FILE:frostmarch-cli> $<TARGET_FILE:frostmarch-cdn> $<TARGET_FILE:wow-frostmarch-launcher-web>
+          $<TARGET_FILE:wow-frostmarch-launcher>)
 set_tests_properties(windows_imports PROPERTIES LABELS windows)
 
 # The Windows OS layer, with a stand-in game that records how it was started.
@@ -43,3 +44,24 @@ add_dependencies(windows_platform_tests record_start)
 add_test(NAME windows_platform_tests COMMAND windows_platform_tests --gtest_brief=1)
 set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
   FIXTURES_REQUIRED "wine_prefix;linked_folders")
+
+# The launcher's swap script run by the system's cmd, with a stand-in launcher that records its start.
+add_executable(mark_started windows/mark_started.cpp)
+add_executable(launcher_swap_tests windows/launcher_swap_test.cpp)
+target_link_libraries(launcher_swap_tests PRIVATE frostmarch_selfupdate frostmarch_platform GTest::gtest GTest::gtest_main)
+target_include_directories(launcher_swap_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(launcher_swap_tests PRIVATE FROSTMARCH_MARK_STARTED="$<TARGET_FILE:mark_started>")
+add_dependencies(launcher_swap_tests mark_started)
+add_test(NAME launcher_swap_tests COMMAND launcher_swap_tests --gtest_brief=1)
+set_tests_properties(launcher_swap_tests PROPERTIES LABELS windows TIMEOUT 900 ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
+  FIXTURES_REQUIRED wine_prefix)
+
+# The operator tool publishes the Windows launcher: it reads the release identity from the .exe.
+if(FROSTMARCH_DEV_UPDATE_PRIVATE_KEY)
+  add_test(NAME windows_publish_launcher
+    COMMAND frostmarch-cdn launcher $<TARGET_FILE:wow-frostmarch-launcher> --version ${FROSTMARCH_LAUNCHER_VERSION}
+            --out ${CMAKE_CURRENT_BINARY_DIR}/published-launcher --private-key ${FROSTMARCH_DEV_UPDATE_PRIVATE_KEY} --force)
+  set_tests_properties(windows_publish_launcher PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
+    PASS_REGULAR_EXPRESSION "launcher/${FROSTMARCH_LAUNCHER_VERSION}/wow-frostmarch-launcher.exe"
+    FIXTURES_REQUIRED wine_prefix)
+endif()
