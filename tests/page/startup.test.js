@@ -86,3 +86,18 @@ test('a forced launcher update that fails verification says why and lets the pla
   assert.deepEqual(page.alerts, []);
   await launcher.close();
 });
+
+test('after an update whose swap could not replace the launcher the dialog says why and lets the player go on', async () => {
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: { 'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/new-launcher.exe' }) },
+    gameFiles: { 'launcher-update-failed.txt': 'The launcher file was still in use.\r\n' },
+  });
+  const { page } = launcher;
+  await waitForStartup(page);
+  await waitForClass(page, '#update-modal-overlay', 'visible');
+  assert.match(await textOf(page, '#update-modal-version'), /^The last update could not replace this launcher because its file was in use/);
+  assert.equal(await textOf(page, '#btn-skip-update'), 'Continue with this launcher');
+  await page.click('#btn-skip-update');
+  await waitForClass(page, '.main-layout', 'visible');
+  await launcher.close();
+});
