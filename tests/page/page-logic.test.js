@@ -472,4 +472,16 @@ describe('failures as guidance', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-launch-or-update');
     await page.context().close();
   });
+
+  test('a "Quit launcher" that fails says so in the failure dialog and can be clicked again', async () => {
+    const page = await launcher({ get_browser_window: { webview2_missing: false }, quit_launcher: { error: 'Failed to fetch' } });
+    await waitForClass(page, '#browser-window-bar', 'hidden', false);
+    await page.click('#btn-quit-launcher');
+    const shown = await takeFailure(page);
+    assert.equal(shown.title, 'The launcher could not be ended');
+    assert.equal(shown.raw, 'Failed to fetch');
+    assert.equal(await page.isEnabled('#btn-quit-launcher'), true);
+    assert.equal(await page.isVisible('#launcher-ended-overlay'), false);
+    await page.context().close();
+  });
 });

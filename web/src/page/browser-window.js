@@ -3,7 +3,7 @@
 // launcher" control, since the launcher otherwise runs until this window is closed. In the
 // launcher's own window the command is not there and nothing is shown.
 
-/* global COMMANDS, $, invoke, setShown, openInBrowser, alertError */
+/* global COMMANDS, $, invoke, setShown, openInBrowser, showFailure */
 /* exported leaveBrowserWindow */
 
 const WEBVIEW2_DOWNLOAD_URL = 'https://developer.microsoft.com/microsoft-edge/webview2/';
@@ -21,7 +21,7 @@ async function quitLauncher() {
     await invoke(COMMANDS.quitLauncher);
   } catch (err) {
     $('btn-quit-launcher').disabled = false;
-    alertError(COMMANDS.quitLauncher + ' failed:', err);
+    showFailure('quit', err);
     return;
   }
   leaveBrowserWindow('The launcher has ended. You can close this window.');

@@ -35,6 +35,7 @@ const FAILURE_ACTIONS = {
   launch: { title: 'The game could not be started', retry: 'click "Launch Frostmarch" again' },
   settings: { title: 'The game settings could not be changed', retry: 'open the settings again' },
   link: { title: 'The page could not be opened', retry: 'try again' },
+  quit: { title: 'The launcher could not be ended', retry: 'click "Quit launcher" again' },
 };
 
 function addressIn(text) {
