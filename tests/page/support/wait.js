@@ -6,39 +6,40 @@ async function textOf(page, selector) {
   return page.$eval(selector, (el) => el.textContent);
 }
 
-async function waitForText(page, selector, expected, timeout = 10000) {
+// Polls `check(arg)` in the page until it holds; true when it does. A wait that runs out takes one
+// last look, so that a state reached just as the time ran out (a loaded machine) still counts.
+async function pageHolds(page, check, arg, timeout) {
   try {
-    await page.waitForFunction(([sel, want]) => {
-      const el = document.querySelector(sel);
-      if (!el) return false;
-      return want instanceof RegExp || typeof want === 'object'
-        ? new RegExp(want.source, want.flags).test(el.textContent)
-        : el.textContent === want;
-    }, [selector, expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : expected], { timeout });
+    await page.waitForFunction(check, arg, { timeout });
+    return true;
   } catch {
-    const actual = await page.$eval(selector, (el) => el.textContent).catch(() => '(missing)');
-    throw new Error(`${selector}: expected ${expected}, page shows ${JSON.stringify(actual)}`);
+    return Boolean(await page.evaluate(check, arg).catch(() => false));
   }
 }
 
-async function waitForClass(page, selector, className, present = true, timeout = 10000) {
-  await page.waitForFunction(([sel, cls, want]) => {
+async function waitForText(page, selector, expected, timeout = 10000) {
+  const want = expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : expected;
+  const shows = ([sel, text]) => {
     const el = document.querySelector(sel);
-    return !!el && el.classList.contains(cls) === want;
-  }, [selector, className, present], { timeout });
+    if (!el) return false;
+    return typeof text === 'object' ? new RegExp(text.source, text.flags).test(el.textContent) : el.textContent === text;
+  };
+  if (await pageHolds(page, shows, [selector, want], timeout)) return;
+  const actual = await page.$eval(selector, (el) => el.textContent).catch(() => '(missing)');
+  throw new Error(`${selector}: expected ${expected}, page shows ${JSON.stringify(actual)}`);
+}
+
+async function waitForClass(page, selector, className, present = true, timeout = 10000) {
+  const hasClass = ([sel, cls, wanted]) => {
+    const el = document.querySelector(sel);
+    return !!el && el.classList.contains(cls) === wanted;
+  };
+  if (await pageHolds(page, hasClass, [selector, className, present], timeout)) return;
+  throw new Error(`${selector}: expected class ${className} ${present ? 'present' : 'absent'} within ${timeout} ms`);
 }
 
 function barWidth(page, id) {
   return page.$eval('#' + id, (el) => el.style.width);
-}
-
-// Alerts are recorded by newPage(); waits until `count` of them have been shown.
-async function waitForAlerts(page, count, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  while (page.alerts.length < count) {
-    if (Date.now() > deadline) throw new Error(`expected ${count} alert(s), saw ${JSON.stringify(page.alerts)}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 // Waits for the failure dialog, reads it and closes it with OK. `raw` is the launcher's own text:
@@ -71,4 +72,4 @@ async function waitForFile(file, timeout = 10000) {
   }
 }
 
-module.exports = { textOf, waitForText, waitForClass, waitForAlerts, waitForFile, barWidth, takeFailure, failureOpen };
+module.exports = { textOf, waitForText, waitForClass, waitForFile, barWidth, takeFailure, failureOpen };
