@@ -288,16 +288,23 @@ class CdnChecker {
     for (const char* key : {"news/latest.md", "news/news.md", "news/news.json"}) {
       auto fetched = fetch(key);
       if (!fetched || fetched->status < 200 || fetched->status > 299) continue;
+      const bool is_list = std::string_view(key).ends_with(".json");
       if (!is_valid_utf8(fetched->body)) {
         add(Verdict::Fails, key, "not UTF-8 text: launchers show no news");
-      } else if (std::string_view(key).ends_with(".json") && !json::parse_value(fetched->body)) {
-        add(Verdict::Fails, key, "not valid JSON: players would see the raw text as one news item");
-      } else {
-        add(Verdict::Holds, key, "readable");
-        check_document_headers(key, *fetched, std::string_view(key).ends_with(".json") ? "json" : "text/");
-        if (std::string_view(key).ends_with(".json"))
-          for (const auto& line : markup_the_page_strips_from_items(fetched->body)) add(Verdict::Warning, key, line);
+        return;
       }
+      std::vector<std::string> stripped;
+      if (is_list) {
+        auto list = json::parse_value(fetched->body);
+        if (!list) {
+          add(Verdict::Fails, key, "not valid JSON: players would see the raw text as one news item");
+          return;
+        }
+        stripped = markup_the_page_strips_from_items(*list);
+      }
+      add(Verdict::Holds, key, "readable");
+      check_document_headers(key, *fetched, is_list ? "json" : "text/");
+      for (const auto& line : stripped) add(Verdict::Warning, key, line);
       return;
     }
     add(Verdict::Warning, "news", "none of news/latest.md, news/news.md, news/news.json is published");

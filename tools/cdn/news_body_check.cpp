@@ -115,16 +115,4 @@ std::vector<std::string> markup_the_page_strips(std::string_view html) {
   return stripped;
 }
 
-std::vector<std::string> markup_the_page_strips_from_items(std::string_view news_list_json) {
-  std::vector<std::string> lines;
-  const auto list = nlohmann::json::parse(news_list_json, nullptr, false);
-  if (!list.is_array()) return lines;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].is_object() || !list[i].contains("body") || !list[i]["body"].is_string()) continue;
-    for (const auto& what : markup_the_page_strips(list[i]["body"].get<std::string>()))
-      lines.push_back("item " + std::to_string(i + 1) + ": the page strips the " + what);
-  }
-  return lines;
-}
-
 }  // namespace frostmarch::operator_tool

@@ -19,8 +19,20 @@ inline constexpr std::array<std::string_view, 9> kNewsBodyForbiddenTags{
 // "<script> element", "onclick attribute of <a>", "javascript: address in href of <a>".
 std::vector<std::string> markup_the_page_strips(std::string_view html);
 
-// The same for every item of a published news list (the text of news/news.json), one line per
-// piece: "item 2: the page strips the <script> element". Items are numbered from 1 in file order.
-std::vector<std::string> markup_the_page_strips_from_items(std::string_view news_list_json);
+// The same for every item of a published news list (news/news.json, as read), one line per piece:
+// "item 2: the page strips the <script> element". Items are numbered from 1 in file order; a list
+// that is no array, and items without a text body, give no lines.
+template <class Json>
+std::vector<std::string> markup_the_page_strips_from_items(const Json& list) {
+  std::vector<std::string> lines;
+  if (!list.is_array()) return lines;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& item = list[i];
+    if (!item.is_object() || !item.contains("body") || !item["body"].is_string()) continue;
+    for (const auto& what : markup_the_page_strips(item["body"].template get<std::string>()))
+      lines.push_back("item " + std::to_string(i + 1) + ": the page strips the " + what);
+  }
+  return lines;
+}
 
 }  // namespace frostmarch::operator_tool

@@ -126,7 +126,7 @@ Result<Report> list_news(const CdnFolder& cdn) {
     if (!date.empty() && !is_news_date(date))
       warnings.push_back("item " + std::to_string(i + 1) + ": the date \"" + date + "\" may not be read as a date");
   }
-  for (auto& line : markup_the_page_strips_from_items(list->dump())) warnings.push_back(std::move(line));
+  for (auto& line : markup_the_page_strips_from_items(*list)) warnings.push_back(std::move(line));
   Report report(text + std::string(kNewsListKey) + ": " + std::to_string(list->size()) +
                 " item(s); players see them newest first by date");
   report.warnings = std::move(warnings);
