@@ -73,8 +73,9 @@ function within(promise, ms, what) {
   return Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(what)), ms))]);
 }
 
-test('the page says how to get the WebView2 runtime once, and "Quit launcher" ends the launcher', async () => {
+test('the page says how to get the WebView2 runtime once, and "Quit launcher" ends the launcher', async (t) => {
   const launcher = await startLauncher();
+  t.after(() => launcher.close());
   const page = await newPage(browser);
   // The page closes its window once the launcher has ended; here it records that instead.
   await page.addInitScript(() => { window.close = () => { window.closeAsked = true; }; });
@@ -96,11 +97,11 @@ test('the page says how to get the WebView2 runtime once, and "Quit launcher" en
   assert.equal(await within(launcher.exited, 30000, 'the launcher did not end'), 0);
   assert.deepEqual(page.alerts, []);
   await page.context().close();
-  await launcher.close();
 });
 
-test('closing the page\'s window ends the launcher; a reload does not', async () => {
+test('closing the page\'s window ends the launcher; a reload does not', async (t) => {
   const launcher = await startLauncher();
+  t.after(() => launcher.close());
   const page = await newPage(browser);
   await page.goto(launcher.address);
   await waitForStartup(page);
@@ -114,5 +115,4 @@ test('closing the page\'s window ends the launcher; a reload does not', async ()
 
   await page.context().close();
   assert.equal(await within(launcher.exited, 60000, 'the launcher did not end after its window closed'), 0);
-  await launcher.close();
 });

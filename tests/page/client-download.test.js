@@ -42,8 +42,9 @@ async function waitForInstalled(page) {
   assert.equal(await textOf(page, '#client-version-line'), '3.3.5');
 }
 
-test('download, pause, resume and unpack the client', async () => {
+test('download, pause, resume and unpack the client', async (t) => {
   const launcher = await openLauncher(await newPage(browser), { cdnFiles: clientFiles(), limitRate: '256k' });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   await waitForStartup(page);
 
@@ -72,11 +73,11 @@ test('download, pause, resume and unpack the client', async () => {
   assert.equal(fs.statSync(path.join(gameDir, 'Data/common.MPQ')).size, 2 * 1024 * 1024);
   assert.equal(fs.existsSync(path.join(gameDir, 'Cache/WL/client.zip')), false);
   assert.deepEqual(page.alerts, []);
-  await launcher.close();
 });
 
-test('a CDN that goes away mid-download: "Connection lost", then a click resumes it', async () => {
+test('a CDN that goes away mid-download: "Connection lost", then a click resumes it', async (t) => {
   const launcher = await openLauncher(await newPage(browser), { cdnFiles: clientFiles(), limitRate: '256k' });
+  t.after(() => launcher.close());
   const { page, cdn } = launcher;
   await waitForStartup(page);
 
@@ -95,5 +96,4 @@ test('a CDN that goes away mid-download: "Connection lost", then a click resumes
   await page.click('#btn-download-client');
   await waitForInstalled(page);
   assert.deepEqual(page.alerts, []);
-  await launcher.close();
 });

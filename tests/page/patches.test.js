@@ -14,7 +14,7 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-test('"Update game" fetches the missing patch files with progress, then offers the launch', async () => {
+test('"Update game" fetches the missing patch files with progress, then offers the launch', async (t) => {
   const versions = {
     versions: [{
       version: '12',
@@ -35,6 +35,7 @@ test('"Update game" fetches the missing patch files with progress, then offers t
     limitRate: '512k',
     gameFiles: { 'Wow.exe': 'x', 'manifest.json': '{"version": "7"}', 'Data/installed.MPQ': 'present' },
   });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   await waitForStartup(page);
   await waitForClass(page, '.main-layout', 'visible');
@@ -70,15 +71,15 @@ test('"Update game" fetches the missing patch files with progress, then offers t
   assert.ok(secondFile.every((w) => w >= 50 && w <= 99), `bar while the second of two files loads: ${secondFile}`);
   assert.equal(fs.statSync(path.join(gameDir, 'Data/patch-4.MPQ')).size, 1536 * 1024);
   assert.equal(fs.statSync(path.join(gameDir, 'Data/enUS/patch-enUS-4.MPQ')).size, 1024 * 1024);
-  await launcher.close();
 });
 
-test('a failed patch run leaves "Launch" reachable and offers the update again', async () => {
+test('a failed patch run leaves "Launch" reachable and offers the update again', async (t) => {
   const versions = { versions: [{ version: '13', files: [{ name: 'patches/13/missing.MPQ' }] }] };
   const launcher = await openLauncher(await newPage(browser), {
     cdnFiles: { 'version.json': JSON.stringify(versions) },
     gameFiles: { 'Wow.exe': '#!/bin/sh\ntouch launched\n', 'manifest.json': '{"version": "12"}' },
   });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   fs.chmodSync(path.join(gameDir, 'Wow.exe'), 0o755);
   await waitForStartup(page);
@@ -104,5 +105,4 @@ test('a failed patch run leaves "Launch" reachable and offers the update again',
   await takeFailure(page, 30000);
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
   assert.equal(await page.isVisible('#btn-retry-update'), true);
-  await launcher.close();
 });

@@ -24,9 +24,10 @@ async function openSettings(page) {
   assert.equal(await page.getAttribute('#settings-modal-overlay', 'aria-hidden'), 'false');
 }
 
-test('a Config.wtf with values outside the lists: they come first, selected, and apply unchanged', async () => {
+test('a Config.wtf with values outside the lists: they come first, selected, and apply unchanged', async (t) => {
   const original = 'SET locale "enUS"\r\nSET gxResolution "1024x768"\r\nSET gxRefresh "59"\r\nSET gxWindow "1"\r\nSET gxMaximize "0"\r\nSET sound "1"\r\n';
   const launcher = await openLauncher(await newPage(browser), { gameFiles: { 'WTF/Config.wtf': original } });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   await waitForStartup(page);
   await openSettings(page);
@@ -69,11 +70,11 @@ test('a Config.wtf with values outside the lists: they come first, selected, and
   assert.equal(reopened.length, 10);
   assert.deepEqual(selected(reopened), ['1920x1080']);
   assert.deepEqual(selected(await optionsOf(page, 'settings-window-mode')), ['fullscreen']);
-  await launcher.close();
 });
 
-test('without Config.wtf the dialog says so; clicks inside keep it open, the backdrop closes it', async () => {
+test('without Config.wtf the dialog says so; clicks inside keep it open, the backdrop closes it', async (t) => {
   const launcher = await openLauncher(await newPage(browser));
+  t.after(() => launcher.close());
   const { page } = launcher;
   await waitForStartup(page);
   await openSettings(page);
@@ -87,11 +88,11 @@ test('without Config.wtf the dialog says so; clicks inside keep it open, the bac
   await page.mouse.click(5, 5);
   await waitForClass(page, '#settings-modal-overlay', 'visible', false);
   assert.equal(await page.getAttribute('#settings-modal-overlay', 'aria-hidden'), 'true');
-  await launcher.close();
 });
 
-test('a Config.wtf that turned unreadable: applying shows the error and no saved message', async () => {
+test('a Config.wtf that turned unreadable: applying shows the error and no saved message', async (t) => {
   const launcher = await openLauncher(await newPage(browser), { gameFiles: { 'WTF/Config.wtf': 'SET gxResolution "1920x1080"\n' } });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   await waitForStartup(page);
   await openSettings(page);
@@ -99,15 +100,15 @@ test('a Config.wtf that turned unreadable: applying shows the error and no saved
   await page.click('#settings-apply-btn');
   assert.equal((await takeFailure(page)).raw, 'Config.wtf not found');
   assert.equal(await page.isVisible('#settings-saved-msg'), false);
-  await launcher.close();
 });
 
-test('"Verify and repair" puts a damaged file right, says which, and then finds the client intact', async () => {
+test('"Verify and repair" puts a damaged file right, says which, and then finds the client intact', async (t) => {
   const client = { 'Wow.exe': 'MZ the client', 'Data/common.MPQ': randomBytes(512 * 1024), 'Data/enUS/locale-enUS.MPQ': randomBytes(64 * 1024) };
   const launcher = await openLauncher(await newPage(browser), {
     cdnFiles: clientOnCdn(client),
     gameFiles: { ...client, 'Data/common.MPQ': 'damaged', 'Data/mine.txt': 'the player\'s' },
   });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   await waitForStartup(page);
   await openSettings(page);
@@ -123,14 +124,13 @@ test('"Verify and repair" puts a damaged file right, says which, and then finds 
   await page.click('#settings-repair-btn');
   await waitForText(page, '#settings-repair-status', 'All 3 files are intact.', 30000);
   assert.deepEqual(page.alerts, []);
-  await launcher.close();
 });
 
-test('"Verify and repair" waits for an installed client', async () => {
+test('"Verify and repair" waits for an installed client', async (t) => {
   const launcher = await openLauncher(await newPage(browser));
+  t.after(() => launcher.close());
   const { page } = launcher;
   await waitForStartup(page);
   await openSettings(page);
   assert.equal(await page.isEnabled('#settings-repair-btn'), false);
-  await launcher.close();
 });

@@ -16,8 +16,9 @@ after(async () => { await browser.close(); });
 
 const infoRows = (page) => page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent));
 
-test('without a launcher update the main content shows the game folder and what to do', async () => {
+test('without a launcher update the main content shows the game folder and what to do', async (t) => {
   const launcher = await openLauncher(await newPage(browser), { cdnFiles: {} });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   assert.equal(await page.title(), 'WoW Frostmarch Launcher');
   await waitForStartup(page);
@@ -32,24 +33,23 @@ test('without a launcher update the main content shows the game folder and what 
   assert.equal(await textOf(page, '#btn-launch-or-update'), 'Launch Frostmarch');
   assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
   assert.equal(await page.isVisible('#client-version-line'), false);
-  await launcher.close();
 });
 
-test('an installed game hides the download panel and can be launched', async () => {
+test('an installed game hides the download panel and can be launched', async (t) => {
   const launcher = await openLauncher(await newPage(browser), {
     cdnFiles: {},
     gameFiles: { 'Wow.exe': '#!/bin/sh\nexit 0\n', 'manifest.json': '{"version": "3.3.5a"}' },
   });
+  t.after(() => launcher.close());
   const { page } = launcher;
   await waitForStartup(page);
   await waitForClass(page, '.main-layout', 'visible');
   assert.equal(await page.isVisible('#client-download-panel'), false);
   assert.equal(await textOf(page, '#client-version-line'), '3.3.5a');
   assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
-  await launcher.close();
 });
 
-test('a forced launcher update that fails verification says why and lets the player go on and launch', async () => {
+test('a forced launcher update that fails verification says why and lets the player go on and launch', async (t) => {
   const launcher = await openLauncher(await newPage(browser), {
     cdnFiles: {
       'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/unsigned-launcher' }),
@@ -57,6 +57,7 @@ test('a forced launcher update that fails verification says why and lets the pla
     },
     gameFiles: { 'Wow.exe': '#!/bin/sh\ntouch launched\n' },
   });
+  t.after(() => launcher.close());
   const { page, gameDir } = launcher;
   fs.chmodSync(path.join(gameDir, 'Wow.exe'), 0o755);
   await waitForStartup(page);
@@ -84,14 +85,14 @@ test('a forced launcher update that fails verification says why and lets the pla
   await page.click('#btn-launch-or-update');
   await waitForFile(path.join(gameDir, 'launched'));
   assert.deepEqual(page.alerts, []);
-  await launcher.close();
 });
 
-test('after an update whose swap could not replace the launcher the dialog says why and lets the player go on', async () => {
+test('after an update whose swap could not replace the launcher the dialog says why and lets the player go on', async (t) => {
   const launcher = await openLauncher(await newPage(browser), {
     cdnFiles: { 'launcher/latest.json': JSON.stringify({ version: '1.2.0', file: 'launcher/new-launcher.exe' }) },
     gameFiles: { 'launcher-update-failed.txt': 'The launcher file was still in use.\r\n' },
   });
+  t.after(() => launcher.close());
   const { page } = launcher;
   await waitForStartup(page);
   await waitForClass(page, '#update-modal-overlay', 'visible');
@@ -99,5 +100,4 @@ test('after an update whose swap could not replace the launcher the dialog says 
   assert.equal(await textOf(page, '#btn-skip-update'), 'Continue with this launcher');
   await page.click('#btn-skip-update');
   await waitForClass(page, '.main-layout', 'visible');
-  await launcher.close();
 });

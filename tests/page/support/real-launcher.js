@@ -115,21 +115,22 @@ async function openLauncher(browserPage, {
 } = {}) {
   const cdn = cdnFiles ? await startCdn(cdnFiles, { limitRate }) : null;
   const gameDir = makeGameFolder(cdn, gameFiles);
-  if (prepareGameFolder) prepareGameFolder(gameDir);
-  const shell = await startLauncher(gameDir, cdn, { screen, trustCdn, uid });
-  await browserPage.goto(shell.url);
-  return {
-    page: browserPage,
-    cdn,
-    gameDir,
-    shell,
-    close: async () => {
-      await browserPage.context().close();
-      await shell.stop();
-      if (cdn) await cdn.stop();
-      fs.rmSync(gameDir, { recursive: true, force: true });
-    },
+  let shell = null;
+  const close = async () => {
+    await browserPage.context().close();
+    if (shell) await shell.stop();
+    if (cdn) await cdn.stop();
+    fs.rmSync(gameDir, { recursive: true, force: true });
   };
+  try {
+    if (prepareGameFolder) prepareGameFolder(gameDir);
+    shell = await startLauncher(gameDir, cdn, { screen, trustCdn, uid });
+    await browserPage.goto(shell.url);
+  } catch (err) {
+    await close();  // nothing that was started outlives a failed start
+    throw err;
+  }
+  return { page: browserPage, cdn, gameDir, shell, close };
 }
 
 async function waitForStartup(page) {
