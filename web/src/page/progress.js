@@ -117,9 +117,7 @@ function formatTimeLeft(seconds) {
 }
 
 function formatSpeed(bytesPerSecond) {
-  if (bytesPerSecond >= 1048576) return (bytesPerSecond / 1048576).toFixed(1) + ' MB/s';
-  if (bytesPerSecond >= 1024) return (bytesPerSecond / 1024).toFixed(1) + ' KB/s';
-  return Math.round(bytesPerSecond) + ' B/s';
+  return formatSize(bytesPerSecond) + '/s';
 }
 
 // The sizes and, while bytes arrive, the time left at the given rate.
