@@ -39,6 +39,22 @@ std::wstring quote_argument(const std::wstring& argument) {
   return quoted;
 }
 
+// Starts `application` with the whole `command_line` in `folder`. No handle of ours is inherited (a
+// listening socket would keep our port taken after we exit), a console program gets no console
+// window, and nobody waits for the program.
+Status start_process(const std::wstring& application, std::wstring command_line, const std::filesystem::path& folder) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process)) {
+    return win32::last_error();
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return {};
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform(Overrides overrides) : overrides_(std::move(overrides)) {}
@@ -80,19 +96,7 @@ Status Win32Platform::spawn_detached(const std::filesystem::path& program, const
                                      const std::filesystem::path& working_dir) {
   std::wstring command_line = quote_argument(program.wstring());
   for (const auto& arg : args) command_line += L" " + quote_argument(win32::widen(arg));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  // No handle of ours is inherited (a listening socket would keep our port taken after we exit),
-  // a console program gets no console window, and nobody waits for the program.
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, working_dir.c_str(), &startup,
-                      &process)) {
-    return win32::last_error();
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return {};
+  return start_process(program.wstring(), std::move(command_line), working_dir);
 }
 
 Result<std::uint64_t> Win32Platform::free_space(const std::filesystem::path& folder) const {
@@ -123,18 +127,7 @@ Status Win32Platform::start_batch_script(const std::filesystem::path& folder, co
   if (length == 0 || length >= system_folder.size()) return win32::last_error();
   system_folder.resize(length);
   const std::wstring interpreter = system_folder + L"\\cmd.exe";
-  std::wstring command_line = L"\"" + interpreter + L"\" " + line;
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process)) {
-    return win32::last_error();
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return {};
+  return start_process(interpreter, L"\"" + interpreter + L"\" " + line, folder);
 }
 
 Status Win32Platform::open_url(const std::string& url) {
