@@ -36,7 +36,7 @@ function patchFiles() {
   };
 }
 
-// A 1 MiB tmpfs as the game folder, holding the folder's files again.
+// A 1 MiB tmpfs as the game folder, holding the folder's files again (the row's release unmounts it).
 function smallDrive(dir) {
   const saved = fs.readFileSync(path.join(dir, 'config.json'));
   execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', dir]);
@@ -125,9 +125,9 @@ const rows = [
       const failure = await takeFailure(page, 60000);
       assert.equal(failure.where, launcher.gameDir);
       assert.equal(fs.existsSync(path.join(launcher.gameDir, 'Cache/WL/client.zip')), false);
-      execFileSync('umount', ['-l', launcher.gameDir]);
       return failure.sentence;
     },
+    release: (dir) => execFileSync('umount', ['-l', dir]),
     sentence: /^The game folder's drive does not have enough free space for the game\.$/,
   },
 ];
@@ -149,6 +149,7 @@ for (const row of rows) {
         await waitForFile(path.join(gameDir, 'launched'), 30000);
       }
     } finally {
+      if (row.release) row.release(launcher.gameDir);  // also after a failed assertion
       await launcher.close();
     }
   });
