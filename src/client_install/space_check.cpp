@@ -10,12 +10,9 @@
 #include "net/segmented_download.hpp"
 
 namespace frostmarch {
+namespace {
 
-std::uint64_t bytes_needed_for_install(std::uint64_t archive_size, std::uint64_t archive_bytes_on_disk) {
-  const std::uint64_t missing = archive_bytes_on_disk < archive_size ? archive_size - archive_bytes_on_disk : 0;
-  return missing + archive_size;
-}
-
+// A size for players: "734.0 MB", "1.50 GB".
 std::string size_text(std::uint64_t bytes) {
   constexpr double kMiB = 1024.0 * 1024.0;
   constexpr double kGiB = kMiB * 1024.0;
@@ -26,6 +23,13 @@ std::string size_text(std::uint64_t bytes) {
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMiB);
   }
   return text;
+}
+
+}  // namespace
+
+std::uint64_t bytes_needed_for_install(std::uint64_t archive_size, std::uint64_t archive_bytes_on_disk) {
+  const std::uint64_t missing = archive_bytes_on_disk < archive_size ? archive_size - archive_bytes_on_disk : 0;
+  return missing + archive_size;
 }
 
 Status check_space_for_install(const Platform& platform, const std::filesystem::path& game_folder,

@@ -26,7 +26,4 @@ Status check_space_for_install(const Platform& platform, const std::filesystem::
 // each null when unknown. Fetches the full client's descriptor.
 Result<nlohmann::json> install_space_report(const Platform& platform);
 
-// A size for players: "734.0 MB", "1.50 GB".
-std::string size_text(std::uint64_t bytes);
-
 }  // namespace frostmarch
