@@ -69,8 +69,12 @@ async function startLauncher() {
   };
 }
 
+// The promise's outcome, or a failure after `ms`; the timer goes once the race is decided, so that it
+// does not keep node waiting after the last test.
 function within(promise, ms, what) {
-  return Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(what)), ms))]);
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(what)), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 test('the page says how to get the WebView2 runtime once, and "Quit launcher" ends the launcher', async (t) => {
