@@ -160,6 +160,10 @@ describe('info refresh', () => {
 
 describe('client download events', () => {
   const CONNECTION_LOST = 'Connection lost. Click the button again to resume.';
+  // After a lost connection the report finds the 500 bytes on disk; otherwise nothing.
+  const onDisk = info({ partial_client_download: {
+    has_partial_client_download: true, partial_download_bytes: 500, partial_download_total: 1000, partial_download_type: 'full',
+  } });
   const failures = [
     { error: 'error sending request for url (https://cdn/client.zip)', text: CONNECTION_LOST, alert: null },
     { error: 'Connection lost', text: CONNECTION_LOST, alert: null },
@@ -181,6 +185,7 @@ describe('client download events', () => {
         await emit(page, 'client-download-progress', { bytesDownloaded: 500, totalBytes: 1000 });
         await waitForText(page, '#progress-text', 'Downloading client... 50%');
         const payload = shape === 'array' ? [false, f.error] : { ok: false, errMsg: f.error };
+        page.table.get_app_info = f.text ? onDisk : info({});
         await emit(page, 'download-full-client-done', payload);
         await waitForText(page, '#progress-text', f.text);
         await waitForClass(page, '#progress-section', 'visible', f.text !== '');
@@ -189,7 +194,7 @@ describe('client download events', () => {
         if (f.text) assert.equal(await textOf(page, '#progress-figures'), '500 B of 1000 B on disk', label);
         if (f.alert) assert.equal((await takeFailure(page)).raw, f.alert, label);
         else assert.equal(await failureOpen(page), false, label);
-        await waitForText(page, '#btn-download-client', 'Download client');
+        await waitForText(page, '#btn-download-client', f.text ? 'Resume download' : 'Download client');
         assert.equal(await page.isEnabled('#btn-download-client'), true, label);
       }
     }
@@ -243,6 +248,23 @@ describe('client download events', () => {
     await page.click('#btn-download-client');
     await waitForClass(page, '#progress-section', 'visible', false);
     assert.equal((await takeFailure(page)).raw, 'Wow.exe already exists');
+    await page.context().close();
+  });
+
+  test('a connection lost after the archive was thrown away shows nothing on disk', async () => {
+    const page = await launcher({ download_full_client: null });
+    await page.click('#btn-download-client');
+    await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 1000 });
+    await waitForText(page, '#progress-text', 'Downloading client... 99%');
+    await emit(page, 'download-full-client-done', [false, 'Client zip SHA256 mismatch: expected a got b']);
+    await takeFailure(page);
+    // The damaged archive is gone; the next start cannot reach the CDN.
+    page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)' };
+    await page.click('#btn-download-client');
+    await waitForText(page, '#progress-text', CONNECTION_LOST);
+    await waitForCalls(page, (calls) => calls.filter((c) => c.cmd === 'get_app_info').length >= 3);
+    await waitForText(page, '#progress-figures', '');
+    assert.equal(await barWidth(page, 'progress-bar'), '0%');
     await page.context().close();
   });
 });

@@ -210,7 +210,10 @@ function showPartialDownload(partial) {
   if (_clientDownloadInProgress) return;
   const bytes = partial ? Number(partial.partial_download_bytes) || 0 : 0;
   if (!partial || partial.has_partial_client_download !== true || bytes === 0) {
+    // Nothing is on disk (any more): a paused display goes, a lost connection shows no bytes.
+    _lastClientBytes = { bytes: 0, total: _lastClientBytes.total };
     if (_stoppedDownload === 'paused') hideProgress();
+    else if (_stoppedDownload === 'connection-lost') showStoppedDownload('connection-lost', 0, _lastClientBytes.total);
     _stoppedDownload = null;
     return;
   }
