@@ -1,7 +1,6 @@
 #pragma once
 // CRC-32 of ZIP entries (the IEEE polynomial, as zlib computes it), through libdeflate, whose
-// carry-less multiplication path is several times faster than zlib's (bench/checksum_inflate_speed);
-// a build without libdeflate uses zlib's.
+// carry-less multiplication path is several times faster than zlib's (bench/checksum_inflate_speed).
 #include <cstdint>
 #include <span>
 
