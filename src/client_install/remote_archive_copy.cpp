@@ -78,7 +78,7 @@ Status RemoteArchiveCopy::fetch_span(std::uint64_t begin, std::uint64_t end,
   auto file = OutputFile::update_existing(path_);
   if (!file) return std::move(file).take_error();
   std::uint64_t unrecorded = 0;
-  auto fetched = fetch_object_span(url_, {begin, end, validator_, pause_flag},
+  auto fetched = fetch_object_span(client_, url_, {begin, end, validator_, pause_flag},
                                    [&](std::uint64_t offset, std::span<const char> bytes) -> Status {
                                      if (auto sought = file->seek(offset); !sought) return sought;
                                      if (auto written = file->write(bytes); !written) return written;

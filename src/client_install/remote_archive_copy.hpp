@@ -15,6 +15,7 @@
 
 #include "archive/zip_archive.hpp"
 #include "core/result.hpp"
+#include "net/http_client.hpp"
 
 namespace frostmarch {
 
@@ -52,6 +53,7 @@ class RemoteArchiveCopy {
   std::filesystem::path path_;
   std::uint64_t archive_size_;
   std::optional<std::string> validator_;
+  HttpClient client_{HttpTimeouts::Download};  // one connection for the entries fetched one after another
   std::vector<Span> held_;  // sorted, neither touching nor overlapping
 };
 

@@ -69,7 +69,22 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+// The open connections of one client, kept by a curl share handle.
+struct HttpClient::Connections {
+  CURLSH* share = nullptr;
+  Connections() : share(curl_share_init()) {
+    if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  ~Connections() {
+    if (share) curl_share_cleanup(share);
+  }
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+};
+
 struct HttpResponse::Transfer {
+  // Destroyed after the handles below are cleaned up: they return their connection to it.
+  std::shared_ptr<HttpClient::Connections> connections;
   std::string url;
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
@@ -257,10 +272,15 @@ Result<std::string> HttpResponse::read_text(std::size_t max_bytes) {
   return text;
 }
 
-Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, const HttpRange& request) const {
+HttpClient::HttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {
   init_curl_once();
+  connections_ = std::make_shared<Connections>();
+}
+
+Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, const HttpRange& request) const {
   auto transfer = std::make_unique<HttpResponse::Transfer>();
   HttpResponse::Transfer& t = *transfer;
+  t.connections = connections_;
   t.url = url;
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
@@ -269,6 +289,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   CURL* easy = t.easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  if (connections_->share) curl_easy_setopt(easy, CURLOPT_SHARE, connections_->share);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

@@ -66,17 +66,23 @@ class HttpResponse {
   std::unique_ptr<Transfer> transfer_;
 };
 
+// A client keeps the connections of its finished responses open and sends its next requests over
+// them (a response read to its end leaves its connection reusable), so a series of requests to one
+// server pays for one TCP and TLS set-up. A client and its responses belong to one thread at a time.
 class HttpClient {
  public:
-  explicit HttpClient(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+  explicit HttpClient(HttpTimeouts timeouts);
 
   // Sends a GET and waits for the response head, asking for the range when one is given.
   // Fails with "error sending request for url (URL)" (or "error following redirect for url (URL)").
   // A status outside 200-299 is not a failure here; callers decide.
   Result<std::unique_ptr<HttpResponse>> get(const std::string& url, const HttpRange& range = {}) const;
 
+  struct Connections;
+
  private:
   HttpTimeouts timeouts_;
+  std::shared_ptr<Connections> connections_;  // shared with the responses, which may outlive the client
 };
 
 }  // namespace frostmarch

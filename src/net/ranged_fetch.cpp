@@ -75,8 +75,8 @@ Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_byt
   });
 }
 
-Status fetch_object_span(const std::string& url, const ObjectSpan& span, const SpanSink& sink) {
-  const HttpClient client(HttpTimeouts::Download);
+Status fetch_object_span(const HttpClient& client, const std::string& url, const ObjectSpan& span,
+                         const SpanSink& sink) {
   std::vector<char> buffer(kReadBufferBytes);
   std::uint64_t next = span.begin;
   // A pause ends a read that waits for a silent server at once, not after the stall time-out.

@@ -13,6 +13,7 @@
 
 namespace frostmarch {
 
+class HttpClient;
 class HttpResponse;
 
 // What names this version of the object: the response's ETag, else its Last-Modified.
@@ -38,9 +39,11 @@ struct ObjectSpan {
   std::shared_ptr<std::atomic<bool>> pause_flag;  // optional; "Paused by user" between reads
 };
 
-// Fetches the bytes [begin, end) into the sink. Transient failures are tried again (six attempts,
-// two seconds apart), each continuing after the bytes already received. An object that changed
-// since the validator was taken, or a server that ignores the range, ends it with an error.
-Status fetch_object_span(const std::string& url, const ObjectSpan& span, const SpanSink& sink);
+// Fetches the bytes [begin, end) into the sink through the client (over a connection it keeps from
+// an earlier request, when it has one). Transient failures are tried again (six attempts, two
+// seconds apart), each continuing after the bytes already received. An object that changed since
+// the validator was taken, or a server that ignores the range, ends it with an error.
+Status fetch_object_span(const HttpClient& client, const std::string& url, const ObjectSpan& span,
+                         const SpanSink& sink);
 
 }  // namespace frostmarch

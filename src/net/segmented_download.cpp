@@ -1,5 +1,6 @@
 #include "net/segmented_download.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -21,8 +22,15 @@
 namespace frostmarch {
 namespace {
 
-// Below this much per connection, more connections save too little to be worth their requests.
+// Below this much per connection, more connections save too little to be worth their requests;
+// no segment is smaller either (but the last).
 constexpr std::uint64_t kMinSegmentBytes = 1024 * 1024;
+// The object is cut into more segments than there are connections, and each connection takes the
+// next segment nobody has taken yet, in order. The bytes on disk then grow from the front, so the
+// digest reads them while they are fresh and has little left when the last one comes, and a slow
+// connection holds up only the segment it has. Each segment costs one request on a kept connection.
+constexpr std::uint64_t kSegmentsPerConnection = 8;
+constexpr std::uint64_t kMaxSegmentBytes = 64 * 1024 * 1024;
 // How often the segments' progress is recorded while they run (and so, at most, what a killed
 // launcher fetches again per segment).
 constexpr auto kRecordInterval = std::chrono::milliseconds(250);
@@ -94,15 +102,17 @@ std::uint64_t final_prefix(const SegmentPlan& plan) {
   return plan.size;
 }
 
-// [on_disk, size) shared out among `connections` segments; the bytes already there count as done.
+// [on_disk, size) cut into segments for `connections` connections; the bytes already there count as done.
 SegmentPlan new_plan(std::uint64_t size, std::optional<std::string> validator, std::uint64_t on_disk,
                      unsigned connections) {
   SegmentPlan plan{size, std::move(validator), {}};
-  const std::uint64_t share = (size - on_disk) / connections;
-  for (unsigned i = 0; i < connections; ++i) {
-    const std::uint64_t begin = on_disk + share * i;
-    const std::uint64_t end = i + 1 == connections ? size : begin + share;
-    plan.segments.push_back({i == 0 ? 0 : begin, begin, end});
+  const std::uint64_t length =
+      std::clamp((size - on_disk) / (connections * kSegmentsPerConnection), kMinSegmentBytes, kMaxSegmentBytes);
+  // The last segment takes what is left over, less than one more.
+  const std::uint64_t count = std::max<std::uint64_t>((size - on_disk) / length, 1);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t begin = on_disk + i * length;
+    plan.segments.push_back({i == 0 ? 0 : begin, begin, i + 1 == count ? size : begin + length});
   }
   return plan;
 }
@@ -128,27 +138,36 @@ struct Run {
   std::mutex mutex;
   std::condition_variable news;
   std::vector<std::atomic<std::uint64_t>> next;
+  std::atomic<std::size_t> taken{0};  // segments handed to a connection so far, in order
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
   std::optional<Error> failure;  // the first failure that was not a stop
   std::size_t running = 0;
 };
 
-Status fetch_segment(const std::string& url, const std::filesystem::path& dest, const SegmentPlan& plan,
-                     std::size_t index, Run& run) {
+// One connection's work: the next segment nobody has taken, until none is left, the download
+// stops or a segment fails.
+Status fetch_segments(const std::string& url, const std::filesystem::path& dest, const SegmentPlan& plan, Run& run) {
   auto file = OutputFile::update_existing(dest);
   if (!file) return std::move(file).take_error();
+  const HttpClient client(HttpTimeouts::Download);
   std::uint64_t position = UINT64_MAX;
-  const ObjectSpan span{run.next[index].load(), plan.segments[index].end, plan.validator, run.stop};
-  Status fetched = fetch_object_span(url, span, [&](std::uint64_t offset, std::span<const char> bytes) -> Status {
-    if (offset != position) {
-      if (auto moved = file->seek(offset); !moved) return moved;
-    }
-    if (auto written = file->write(bytes); !written) return written;
-    position = offset + bytes.size();
-    run.next[index].store(position);
-    run.news.notify_one();
-    return {};
-  });
+  Status fetched;
+  while (fetched && !run.stop->load()) {
+    const std::size_t index = run.taken++;
+    if (index >= plan.segments.size()) break;
+    if (run.next[index].load() == plan.segments[index].end) continue;
+    const ObjectSpan span{run.next[index].load(), plan.segments[index].end, plan.validator, run.stop};
+    fetched = fetch_object_span(client, url, span, [&](std::uint64_t offset, std::span<const char> bytes) -> Status {
+      if (offset != position) {
+        if (auto moved = file->seek(offset); !moved) return moved;
+      }
+      if (auto written = file->write(bytes); !written) return written;
+      position = offset + bytes.size();
+      run.next[index].store(position);
+      run.news.notify_one();
+      return {};
+    });
+  }
   if (auto closed = file->close(); !closed && fetched) return closed;
   return fetched;
 }
@@ -196,12 +215,15 @@ Result<std::uint64_t> run_segments(const std::string& url, const std::filesystem
   reporter.start(plan);
 
   Run run(plan);
+  const auto unfinished = static_cast<std::size_t>(std::count_if(
+      plan.segments.begin(), plan.segments.end(), [](const Segment& segment) { return segment.next < segment.end; }));
+  // A plan recorded under another setting goes on with today's number of connections.
+  const std::size_t connections = std::min<std::size_t>(std::max(options.connections, 1u), unfinished);
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < plan.segments.size(); ++i) {
-    if (plan.segments[i].next == plan.segments[i].end) continue;
+  for (std::size_t i = 0; i < connections; ++i) {
     ++run.running;
-    threads.emplace_back([&, i] {
-      Status fetched = fetch_segment(url, dest, plan, i, run);
+    threads.emplace_back([&] {
+      Status fetched = fetch_segments(url, dest, plan, run);
       const std::lock_guard lock(run.mutex);
       if (!fetched && fetched.error_kind() != ErrorKind::Paused && !run.failure) {
         run.failure = std::move(fetched).take_error();

@@ -1,12 +1,15 @@
 #pragma once
-// A large object fetched over several connections at once, each bringing one segment of it into
-// its place in the destination file. Per-connection limits (distance, shaping along the way) then
-// no longer cap the whole download.
+// A large object fetched over several connections at once. The object is cut into segments,
+// several per connection, which the connections take in order, each bringing its segment into its
+// place in the destination file over a connection kept from one segment to the next.
+// Per-connection limits (distance, shaping along the way) then no longer cap the whole download,
+// and the bytes on disk grow from the front, as the digest that follows them needs.
 //
 // The segments' progress is kept beside the file in DEST.segments, replaced atomically, so that a
 // pause, a failure or a killed launcher leaves every segment to be continued where it stopped. The
 // record never runs ahead of the bytes written; at worst a killed launcher fetches the last
-// quarter second of each segment again. While that record exists the file's size says nothing: it may hold gaps.
+// quarter second of each running segment again. While that record exists the file's size says
+// nothing: it may hold gaps.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -133,13 +133,19 @@ TEST_P(CliClientInstallThrottled, AKilledDownloadResumesEverySegmentFromTheBytes
   if (GetParam() == 1) {
     EXPECT_EQ(read_file(archive_path()), archive.substr(0, kept));
   }
-  // nginx logs the killed run's requests once it notices their connections closed.
+  // nginx logs the killed run's requests once it notices their connections closed: wait until it
+  // has logged at least the probe and one per connection, and then nothing more for a moment.
   auto archive_requests = [this] {
     const auto lines = cdn_.requests();
     return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("client.zip") != std::string::npos; });
   };
-  const long first_run_requests = GetParam() > 1 ? GetParam() + 1 : 1;  // the probe, one per connection
-  for (int i = 0; i < 100 && archive_requests() < first_run_requests; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const long first_run_requests = GetParam() > 1 ? GetParam() + 1 : 1;
+  for (long i = 0, seen = -1; i < 50; ++i) {
+    const long now = archive_requests();
+    if (now >= first_run_requests && now == seen) break;
+    seen = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   const std::size_t requests_before = cdn_.requests().size();
 
   const CliRun second = run_download();

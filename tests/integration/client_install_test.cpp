@@ -192,13 +192,14 @@ TEST_F(ClientInstall, FourConnectionsInstallTheClientAndAWrongDigestDropsTheArch
   EXPECT_EQ(wait_done(), json::array({true, nullptr}));
   EXPECT_EQ(read_file(game_ / "Wow.exe"), wow);
   EXPECT_FALSE(std::filesystem::exists(archive_path().string() + ".segments"));
-  // A one-byte probe, then four closed ranges side by side, all from the start: the old bytes went.
+  // A one-byte probe, then the five 1 MiB segments of the 6 MB archive, all from the start: the old
+  // bytes went.
   const auto lines = cdn_.requests();
   std::size_t ranged = 0;
   for (std::size_t i = before; i < lines.size(); ++i) {
     if (lines[i].find("client.zip") != std::string::npos && lines[i].find(" 206 ") != std::string::npos) ++ranged;
   }
-  EXPECT_EQ(ranged, 5u);
+  EXPECT_EQ(ranged, 6u);
   // The events keep their shape: bytes on disk never above the total, and the last one complete.
   const auto progress = events_->events_named("client-download-progress");
   ASSERT_FALSE(progress.empty());

@@ -50,20 +50,28 @@ class Connections : public ::testing::TestWithParam<unsigned> {
     return download_resumable(server_.base_url() + "/wow-updates", kKey, dest_, options);
   }
 
-  // The ranges the server was asked for since request number `from`, without the one-byte probes.
-  std::vector<std::string> ranges_since(std::size_t from) const {
-    std::vector<std::string> ranges;
+  // The transfers the server was asked for since request number `from`, without the one-byte probes.
+  std::vector<testing::RecordedRequest> transfers_since(std::size_t from) const {
+    std::vector<testing::RecordedRequest> transfers;
     const auto requests = server_.requests();
     for (std::size_t i = from; i < requests.size(); ++i) {
       const std::string range = requests[i].range.value_or("");
       const auto dash = range.find('-');
       if (dash != std::string::npos && range.substr(6, dash - 6) == range.substr(dash + 1)) continue;
-      ranges.push_back(range);
+      transfers.push_back(requests[i]);
     }
+    return transfers;
+  }
+
+  std::vector<std::string> ranges_since(std::size_t from) const {
+    std::vector<std::string> ranges;
+    for (const auto& request : transfers_since(from)) ranges.push_back(request.range.value_or(""));
     return ranges;
   }
 
   bool several() const { return GetParam() > 1; }
+  // The 6 MB object comes in 1 MiB segments over several connections, whole over one.
+  std::size_t segments() const { return several() ? 5 : 1; }
 
   FaultServer server_;
   TempFolder dir_;
@@ -81,7 +89,12 @@ TEST_P(Connections, FetchTheObjectWholeWithItsProgressAndFinalBytes) {
   EXPECT_EQ(progress_.back(), object_.size());
   EXPECT_EQ(prefix_.back(), object_.size());
   for (std::size_t i = 1; i < prefix_.size(); ++i) EXPECT_GE(prefix_[i], prefix_[i - 1]);
-  EXPECT_EQ(ranges_since(0).size(), GetParam()) << "one request per connection";
+  const auto transfers = transfers_since(0);
+  EXPECT_EQ(transfers.size(), segments()) << "one request per segment";
+  std::set<int> connections;
+  for (const auto& request : transfers) connections.insert(request.client_port);
+  EXPECT_LE(connections.size(), GetParam());
+  if (several()) EXPECT_LT(connections.size(), transfers.size()) << "a connection is kept for the next segment";
   EXPECT_FALSE(std::filesystem::exists(segments_record_path(dest_)));
 }
 
@@ -95,7 +108,7 @@ TEST_P(Connections, ResetsPartWayAreRetriedFromTheBytesReceived) {
   auto result = download();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(read_file(dest_), object_);
-  EXPECT_EQ(ranges_since(0).size(), 2 * GetParam());
+  EXPECT_EQ(ranges_since(0).size(), segments() + GetParam()) << "each reset costs one more request";
 }
 
 TEST_P(Connections, APauseKeepsEverySegmentAndTheNextCallContinuesEachWhereItStopped) {

@@ -41,7 +41,7 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
       std::lock_guard lock(mutex_);
       std::optional<std::string> if_range;
       if (request.has_header("If-Range")) if_range = request.get_header_value("If-Range");
-      requests_.push_back({request.path, range, if_range});
+      requests_.push_back({request.path, range, if_range, request.remote_port});
       if (auto it = objects_.find(request.path); it != objects_.end()) object = it->second;
     }
     const FaultResponse plan = next_response();

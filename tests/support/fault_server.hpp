@@ -34,6 +34,7 @@ struct RecordedRequest {
   std::string path;
   std::optional<std::string> range;  // the Range header as sent
   std::optional<std::string> if_range;  // the If-Range header as sent
+  int client_port = 0;                  // tells the client's connections apart
 };
 
 class FaultServer {
