@@ -1,6 +1,5 @@
 #include "net/ranged_fetch.hpp"
 
-#include <chrono>
 #include <vector>
 
 #include "core/stop_scope.hpp"
@@ -11,8 +10,6 @@
 namespace frostmarch {
 namespace {
 
-constexpr int kAttempts = 6;
-constexpr auto kWaitBeforeRepeat = std::chrono::seconds(2);
 constexpr std::size_t kReadBufferBytes = 65536;
 
 bool is_paused(const ObjectSpan& span) { return span.pause_flag && span.pause_flag->load(std::memory_order_relaxed); }
@@ -26,16 +23,6 @@ Error range_ignored(const std::string& url) {
                     " without the byte range asked for; this needs a CDN that serves byte ranges (HTTP Range requests).");
 }
 
-// Runs one attempt after another while the failure is transient, two seconds apart.
-template <class Attempt>
-auto with_attempts(Attempt attempt) -> decltype(attempt()) {
-  for (int n = 1;; ++n) {
-    auto outcome = attempt();
-    if (outcome || n == kAttempts || outcome.error_kind() != ErrorKind::Transient) return outcome;
-    if (!sleep_unless_stopped(kWaitBeforeRepeat)) return outcome;
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> object_validator(const HttpResponse& response) {
@@ -44,7 +31,7 @@ std::optional<std::string> object_validator(const HttpResponse& response) {
 }
 
 Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_bytes) {
-  return with_attempts([&]() -> Result<ObjectTail> {
+  return with_transfer_attempts([&]() -> Result<ObjectTail> {
     HttpRange range;
     range.suffix = max_bytes;
     auto response = HttpClient(HttpTimeouts::Download).get(url, range);
@@ -81,7 +68,7 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
   std::uint64_t next = span.begin;
   // A pause ends a read that waits for a silent server at once, not after the stall time-out.
   const StopScope pause_scope([&span] { return is_paused(span); });
-  Status fetched = with_attempts([&]() -> Status {
+  Status fetched = with_transfer_attempts([&]() -> Status {
     if (next == span.end) return {};
     if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
     HttpRange range;

@@ -16,6 +16,7 @@
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
 #include "net/ranged_fetch.hpp"
+#include "net/transfer_error.hpp"
 #include "platform/binary_file.hpp"
 #include "platform/file_replace.hpp"
 
@@ -117,17 +118,31 @@ SegmentPlan new_plan(std::uint64_t size, std::optional<std::string> validator, s
   return plan;
 }
 
-// Asks for one byte at `offset`: the object's version when the server answers with that byte of
-// an object of `size` bytes, nothing otherwise (a server that ignores Range, a failure, another size).
-std::optional<std::optional<std::string>> probe_ranges(const std::string& url, std::uint64_t offset, std::uint64_t size) {
-  HttpRange range;
-  range.start = offset;
-  range.end = offset;
-  auto response = HttpClient(HttpTimeouts::Download).get(url, range);
-  if (!response || (*response)->status() != 206) return std::nullopt;
-  const ContentRange answered = parse_content_range((*response)->header("content-range").value_or(""));
-  if (answered.first != offset || answered.last != offset || answered.total != size) return std::nullopt;
-  return object_validator(**response);
+// What the server's answer to a one-byte Range request says about the object.
+struct RangeAnswer {
+  bool ranges_served = false;            // that byte of an object of the expected size came (206)
+  std::optional<std::string> validator;  // the object's version, when ranges are served
+};
+
+// Asks for one byte at `offset` of an object of `size` bytes. Any answer of the object tells whether
+// its ranges are served: not when the whole object comes (200), another size is named or the byte
+// lies past the end (416). A request that fails (no answer, another error status such as 503, a
+// pause) tells nothing and ends with its error, once transient failures were tried again.
+Result<RangeAnswer> probe_ranges(const std::string& url, std::uint64_t offset, std::uint64_t size) {
+  return with_transfer_attempts([&]() -> Result<RangeAnswer> {
+    HttpRange range;
+    range.start = offset;
+    range.end = offset;
+    auto response = HttpClient(HttpTimeouts::Download).get(url, range);
+    if (!response) return std::move(response).take_error();
+    const HttpResponse& answer = **response;
+    if (!answer.is_success() && answer.status() != 416) return http_status_error(answer.status(), url);
+    const ContentRange answered = parse_content_range(answer.header("content-range").value_or(""));
+    if (answer.status() != 206 || answered.first != offset || answered.last != offset || answered.total != size) {
+      return RangeAnswer{};
+    }
+    return RangeAnswer{true, object_validator(answer)};
+  });
 }
 
 // What the segment threads share with the coordinating thread.
@@ -296,8 +311,15 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
   // A pause ends a probe that waits for a silent server at once.
   const StopScope pause_scope([&options] { return is_paused(options); });
 
-  auto version = probe_ranges(url, plan ? final_prefix(*plan) : on_disk, size);
-  if (!version) {
+  auto answer = probe_ranges(url, plan ? final_prefix(*plan) : on_disk, size);
+  if (!answer) {
+    // Nothing was learnt about the server: the file and its segments stay as they are for the next try.
+    if (is_paused(options) || answer.error_kind() == ErrorKind::Paused) {
+      return Result<std::uint64_t>(make_error("Paused by user", ErrorKind::Paused));
+    }
+    return Result<std::uint64_t>(std::move(answer).take_error());
+  }
+  if (!answer->ranges_served) {
     if (plan) {
       // The single connection continues the bytes that are in order and starts the rest afresh.
       std::filesystem::resize_file(dest, final_prefix(*plan), ignored);
@@ -305,7 +327,7 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
     }
     return std::nullopt;
   }
-  if (plan && plan->validator != *version) {
+  if (plan && plan->validator != answer->validator) {
     // The object changed on the CDN since these bytes came: they go.
     plan.reset();
     std::filesystem::remove(dest, ignored);
@@ -317,7 +339,7 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
       if (!created) return Result<std::uint64_t>(std::move(created).take_error());
       if (auto closed = created->close(); !closed) return Result<std::uint64_t>(std::move(closed).take_error());
     }
-    plan = new_plan(size, *version, kept, options.connections);
+    plan = new_plan(size, answer->validator, kept, options.connections);
   }
   return run_segments(url, dest, std::move(*plan), options);
 }

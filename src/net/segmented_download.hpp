@@ -30,8 +30,10 @@ std::optional<std::uint64_t> downloaded_bytes(const std::filesystem::path& dest)
 
 // The download over options.connections connections when that applies: the object's size is known,
 // large enough to share out (or an unfinished segmented download is on disk), and the server
-// answers a Range request with 206 and that size. Nothing when it does not apply: the caller then
-// takes the single-connection path. Otherwise the outcome, as download_resumable gives it.
+// answers a Range request with 206 and that size. Nothing when it does not apply, the server's
+// answer included: the caller then takes the single-connection path. A Range request that gets no
+// answer of the object (no connection, an error status, a pause) ends the call with its error and
+// leaves the file and its segments as they were. Otherwise the outcome, as download_resumable gives it.
 std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, const std::filesystem::path& dest,
                                                         const DownloadOptions& options);
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +17,8 @@
 #include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
 #include "support/fault_server.hpp"
+#include "support/nginx_cdn.hpp"
+#include "support/silent_listener.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 
@@ -21,8 +27,12 @@ namespace {
 
 using testing::FaultResponse;
 using testing::FaultServer;
+using testing::NginxCdn;
+using testing::NginxCdnOptions;
 using testing::patterned_bytes;
 using testing::read_file;
+using testing::sha256_of;
+using testing::SilentListener;
 using testing::TempFolder;
 
 constexpr const char* kKey = "client/client.zip";
@@ -34,8 +44,9 @@ class Connections : public ::testing::TestWithParam<unsigned> {
     server_.put(kPath, object_);
   }
 
-  Result<std::uint64_t> download(std::shared_ptr<std::atomic<bool>> pause = nullptr,
-                                 std::uint64_t pause_at = 0) {
+  // From the fault server, or from the CDN at `base`.
+  Result<std::uint64_t> download(std::shared_ptr<std::atomic<bool>> pause = nullptr, std::uint64_t pause_at = 0,
+                                 std::optional<std::string> base = std::nullopt) {
     DownloadOptions options;
     options.expected_size = object_.size();
     options.connections = GetParam();
@@ -47,7 +58,7 @@ class Connections : public ::testing::TestWithParam<unsigned> {
       if (pause && bytes >= pause_at) pause->store(true);
     };
     options.on_prefix = [&](std::uint64_t bytes) { prefix_.push_back(bytes); };
-    return download_resumable(server_.base_url() + "/wow-updates", kKey, dest_, options);
+    return download_resumable(base.value_or(server_.base_url() + "/wow-updates"), kKey, dest_, options);
   }
 
   // The transfers the server was asked for since request number `from`, without the one-byte probes.
@@ -178,6 +189,59 @@ TEST_P(Connections, AFailureThatIsNotTransientEndsTheDownloadWithItsTextAndKeeps
   ASSERT_TRUE(kept.has_value());
   EXPECT_GE(*kept, 300'000u * GetParam());
   EXPECT_EQ(std::filesystem::exists(segments_record_path(dest_)), several());
+}
+
+TEST_P(Connections, AResumeThatGetsNoAnswerOfTheObjectKeepsTheBytesAndEverySegment) {
+  auto pause = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_FALSE(download(pause, 2'000'000));
+  const auto kept = downloaded_bytes(dest_);
+  ASSERT_TRUE(kept.has_value());
+  const std::string kept_digest = sha256_of(read_file(dest_));
+  const auto record = segments_record_path(dest_);
+  ASSERT_EQ(std::filesystem::exists(record), several());
+  const std::string kept_record = several() ? read_file(record) : "";
+
+  // The CDN in trouble: nginx answering 503, then stopped (its port refuses), then a server that
+  // holds the request until the player pauses.
+  auto busy = std::make_unique<NginxCdn>(NginxCdnOptions{.status = 503});
+  const std::string cdn = busy->base_url();
+  const std::string url = cdn + "/" + kKey;
+  SilentListener silent;
+  struct Fault {
+    std::string name;
+    std::function<std::string()> reach;  // sets the fault up, gives the base to resume from
+    std::string error;
+  };
+  const std::vector<Fault> faults = {
+      {"503", [&] { return cdn; }, "503 Service Unavailable " + url},
+      {"down", [&] { busy.reset(); return cdn; }, "error sending request for url (" + url + ")"},
+      {"paused", [&] { return silent.base_url() + "/wow-updates"; }, "Paused by user"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    const std::string base = fault.reach();
+    pause->store(false);
+    const std::jthread pauser([&](std::stop_token stop) {
+      while (silent.connections() == 0 && !stop.stop_requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!stop.stop_requested()) pause->store(true);
+    });
+    auto result = download(pause, UINT64_MAX, base);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), fault.error);
+    EXPECT_EQ(sha256_of(read_file(dest_)), kept_digest) << "the bytes on disk stay as they were";
+    EXPECT_EQ(std::filesystem::exists(record), several());
+    if (several()) EXPECT_EQ(read_file(record), kept_record) << "and so does the record of the segments";
+  }
+
+  pause->store(false);
+  progress_.clear();
+  auto resumed = download(pause, UINT64_MAX);
+  ASSERT_TRUE(resumed) << resumed.error();
+  EXPECT_EQ(sha256_of(read_file(dest_)), sha256_of(object_));
+  EXPECT_EQ(progress_.front(), *kept) << "every segment goes on where the paused run left it";
+  EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndFour, Connections, ::testing::Values(1u, 4u),

@@ -23,6 +23,7 @@ NginxCdn::NginxCdn(const NginxCdnOptions& options)
   if (!options.limit_rate.empty()) args.insert(args.end(), {"--limit-rate", options.limit_rate});
   if (!options.ranges) args.push_back("--no-ranges");
   if (!options.tls) args.push_back("--plain-http");
+  if (options.status != 0) args.insert(args.end(), {"--status", std::to_string(options.status)});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -16,6 +16,7 @@ struct NginxCdnOptions {
   std::string limit_rate;  // nginx's per-response speed cap (such as "2m"), to watch a transfer run
   bool ranges = true;      // false: every Range request gets the whole object with 200
   bool tls = true;         // false: plain HTTP
+  int status = 0;          // not 0: every request is answered with this status (such as 503)
 };
 
 class NginxCdn {
