@@ -1,5 +1,6 @@
 // The client archive's transfer over one and over several connections against an in-process server
-// that misbehaves on request: the same outcomes, and every segment continued where it stopped.
+// that misbehaves on request, and against nginx answering 503 or stopped: the same outcomes, and
+// every segment continued where it stopped.
 #include <gtest/gtest.h>
 
 #include <atomic>
