@@ -65,3 +65,21 @@ if(FROSTMARCH_DEV_UPDATE_PRIVATE_KEY)
     PASS_REGULAR_EXPRESSION "launcher/${FROSTMARCH_LAUNCHER_VERSION}/wow-frostmarch-launcher.exe"
     FIXTURES_REQUIRED wine_prefix)
 endif()
+
+# The WebView2 window with a test double of the runtime: a DLL of our own that exports the
+# runtime's entry point, laid out as the runtime's folder is (EBWebView\x64\EmbeddedBrowserWebView.dll).
+set(webview2_double_folder ${CMAKE_CURRENT_BINARY_DIR}/webview2-double)
+add_library(webview2_double SHARED windows/webview2_double/webview2_double.cpp)
+target_link_libraries(webview2_double PRIVATE frostmarch_platform ole32 user32)
+target_link_options(webview2_double PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(webview2_double PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBrowserWebView
+  RUNTIME_OUTPUT_DIRECTORY ${webview2_double_folder}/EBWebView/x64)
+add_executable(webview2_window_tests windows/webview2_window_test.cpp)
+target_link_libraries(webview2_window_tests PRIVATE frostmarch_webview2_shell frostmarch_page_assets
+  GTest::gtest GTest::gtest_main)
+target_include_directories(webview2_window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+target_compile_definitions(webview2_window_tests PRIVATE FROSTMARCH_WEBVIEW2_DOUBLE="Z:$<TARGET_FILE:webview2_double>")
+add_dependencies(webview2_window_tests webview2_double)
+add_test(NAME webview2_window_tests COMMAND webview2_window_tests --gtest_brief=1)
+set_tests_properties(webview2_window_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
+  FIXTURES_REQUIRED wine_prefix)

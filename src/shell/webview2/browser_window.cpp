@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "core/files.hpp"
 #include "platform/win32_text.hpp"
+#include "shell/webview2/launcher_folders.hpp"
 
 namespace frostmarch {
 namespace {
@@ -62,9 +62,9 @@ std::vector<std::string> edge_app_arguments(const std::string& url, const std::f
 }
 
 Result<std::filesystem::path> browser_window_profile_folder(const std::string& app_id) {
-  auto local = known_folder(FOLDERID_LocalAppData);
-  if (!local) return local;
-  return *local / utf8_path(app_id) / "browser-window";
+  auto folder = launcher_data_folder(app_id);
+  if (!folder) return folder;
+  return *folder / "browser-window";
 }
 
 Status open_browser_window(Platform& platform, const std::string& url, const std::string& app_id) {

@@ -1,11 +1,15 @@
 // wow-frostmarch-launcher.exe: the launcher for Windows, a program of the graphical subsystem that
 // reads no command line. It serves its page and bridge on loopback (the web shell: a per-run
-// token, Host and Origin checks) and shows the page in a browser window: an Edge app window, or
-// else the default browser. The page then says how to get the WebView2 runtime when it is
-// missing, and offers "Quit launcher"; the launcher ends when that window is closed.
+// token, Host and Origin checks) and shows the page in a window of its own through the WebView2
+// runtime. Where the runtime is missing or does not start, it shows the page in a browser window
+// instead: an Edge app window, or else the default browser; the page then says how to get the
+// runtime when it is missing, and offers "Quit launcher", and the launcher ends when that window
+// is closed.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "app/assets.hpp"
 #include "app/command_table.hpp"
@@ -17,29 +21,70 @@
 #include "shell/web/browser_window_commands.hpp"
 #include "shell/web/web_shell.hpp"
 #include "shell/webview2/browser_window.hpp"
+#include "shell/webview2/launcher_folders.hpp"
 #include "shell/webview2/webview2_runtime.hpp"
+#include "shell/webview2/webview2_window.hpp"
 
 namespace {
 
+using namespace frostmarch;
+
 // Before the page exists, a message box is the only place the player can read a failure.
 void tell_player(const std::string& text, UINT icon) {
-  const std::wstring title = frostmarch::win32::widen(frostmarch::build::kProductName);
-  MessageBoxW(nullptr, frostmarch::win32::widen(text).c_str(), title.c_str(), MB_OK | icon);
+  const std::wstring title = win32::widen(build::kProductName);
+  MessageBoxW(nullptr, win32::widen(text).c_str(), title.c_str(), MB_OK | icon);
 }
 
-}  // namespace
+// The launcher's own window, when the WebView2 runtime is there and starts.
+std::unique_ptr<WebView2Window> open_own_window(Platform& platform) {
+  const auto runtime = find_webview2_client();
+  const auto folder = launcher_data_folder(build::kAppId);
+  if (!runtime || !folder) return nullptr;
+  auto window = WebView2Window::create(
+      *runtime, {.title = win32::widen(build::kProductName),
+                 .data_folder = *folder / "webview2",
+                 .window_state_file = *folder / "window-state.json",
+                 .open_in_browser = [&platform](const std::string& address) { (void)platform.open_url(address); }});
+  return window ? std::move(window).value() : nullptr;
+}
 
-int main() {
-  using namespace frostmarch;
-  prepare_process();
-  NativePlatform platform;
+int run_in_own_window(WebView2Window& window, Platform& platform) {
+  WebShell shell(Dispatcher(launcher_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+  // A free port of its own each run: a page left open by an earlier run can never call this one.
+  auto address = shell.bind(0);
+  if (!address) {
+    tell_player("Running the launcher failed: " + address.error(), MB_ICONERROR);
+    return 1;
+  }
+  // The server ends when the window closes, or by itself when a command ends the launcher (the
+  // self-update), which then closes the window.
+  Result<int> served = 0;
+  std::thread server([&] {
+    served = shell.run();
+    window.close();
+  });
+  if (auto shown = window.show(*address); !shown) {
+    shell.stop();
+    server.join();
+    tell_player("The launcher could not show its window: " + shown.error(), MB_ICONERROR);
+    return 1;
+  }
+  window.run();
+  shell.stop();
+  server.join();
+  if (!served) {
+    tell_player("Running the launcher failed: " + served.error(), MB_ICONERROR);
+    return 1;
+  }
+  return *served;
+}
 
+int run_in_browser_window(Platform& platform) {
   auto commands = launcher_commands();
   const BrowserWindow window{.webview2_missing = !installed_webview2_version()};
   for (auto& command : browser_window_commands(window)) commands.push_back(std::move(command));
   WebShell shell(Dispatcher(std::move(commands)), platform, std::make_shared<AppState>(), launcher_page_files());
 
-  // A free port of its own each run: a page left open by an earlier run can never call this one.
   auto address = shell.bind(0);
   if (!address) {
     tell_player("Running the launcher failed: " + address.error(), MB_ICONERROR);
@@ -57,4 +102,13 @@ int main() {
     return 1;
   }
   return *served;
+}
+
+}  // namespace
+
+int main() {
+  prepare_process();
+  NativePlatform platform;
+  if (auto window = open_own_window(platform)) return run_in_own_window(*window, platform);
+  return run_in_browser_window(platform);
 }
