@@ -37,7 +37,7 @@ void record(const std::string& call) {
   std::lock_guard lock(g_mutex);
   g_calls += call + "\n";
   if (const auto log = environment_variable("FROSTMARCH_WEBVIEW2_DOUBLE_LOG"); !log.empty()) {
-    std::ofstream(log, std::ios::app) << call << "\n";
+    std::ofstream(log, std::ios::app | std::ios::binary) << call << "\n";
   }
 }
 
