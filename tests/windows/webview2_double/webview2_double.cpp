@@ -58,9 +58,28 @@ void later(std::function<void()> work, UINT delay_ms = 0) { g_later[SetTimer(nul
 
 void STDMETHODCALLTYPE unused_slot() { record("a method the window does not declare was called"); }
 
+template <class Interface>
+constexpr const GUID& interface_id();
+template <>
+constexpr const GUID& interface_id<Environment>() { return kEnvironmentId; }
+template <>
+constexpr const GUID& interface_id<Controller>() { return kControllerId; }
+template <>
+constexpr const GUID& interface_id<WebView>() { return kWebViewId; }
+template <>
+constexpr const GUID& interface_id<Settings>() { return kSettingsId; }
+template <>
+constexpr const GUID& interface_id<NavigationStartingEventArgs>() { return kNavigationStartingEventArgsId; }
+template <>
+constexpr const GUID& interface_id<NewWindowRequestedEventArgs>() { return kNewWindowRequestedEventArgsId; }
+
 // Objects of the double live as long as the process; references are counted only to be answered.
 template <class Interface>
-HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID, void** object) {
+HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** object) {
+  if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, interface_id<Interface>())) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   *object = self;
   return S_OK;
 }
