@@ -48,7 +48,7 @@ struct WebView2Window::Impl {
   bool shown = false;
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   Status create_window();
   Status start_runtime(const std::filesystem::path& runtime);
   void fit_web_view() const;
@@ -63,10 +63,10 @@ LRESULT CALLBACK WebView2Window::Impl::procedure(HWND window, UINT message, WPAR
   }
   auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (impl == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return impl->handle(message, wparam, lparam);
+  return impl->handle(window, message, wparam, lparam);
 }
 
-LRESULT WebView2Window::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT WebView2Window::Impl::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       fit_web_view();
@@ -100,8 +100,8 @@ LRESULT WebView2Window::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam)
       window = nullptr;
       if (shown) PostQuitMessage(0);
       return 0;
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+    default:  // also after WM_DESTROY, when `window` is cleared
+      return DefWindowProcW(hwnd, message, wparam, lparam);
   }
 }
 
