@@ -49,12 +49,13 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Waits until a file exists and is not empty (something started elsewhere writes it).
+// Waits until a file can be read and is not empty (something started elsewhere writes it). Read,
+// not just looked at: on Windows a file that another program has just renamed into place can stay
+// held by it for a moment, and opening it then fails.
 inline bool wait_for_file(const std::filesystem::path& path, std::chrono::seconds timeout = std::chrono::seconds(20)) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code ignored;
-    if (std::filesystem::file_size(path, ignored) > 0 && !ignored) return true;
+    if (!read_file(path).empty()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
