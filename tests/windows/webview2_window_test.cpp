@@ -278,6 +278,31 @@ TEST_F(WebView2WindowTest, TheWindowClosesWhenThePageAsksAndKeepsItsState) {
   EXPECT_EQ(state["main"]["height"], 600);
 }
 
+TEST_F(WebView2WindowTest, OpensWhereThePlayerLeftIt) {
+  {
+    std::ofstream store(folder_.path() / "window-state.json");
+    store << R"({"main": {"width": 700, "height": 500, "x": 40, "y": 30, "maximized": false}})";
+  }
+  auto window = shown_window();
+  ASSERT_TRUE(window);
+  const HWND shown = FindWindowW(L"FrostmarchLauncherWindow", nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(IsZoomed(shown));
+  RECT page;
+  GetClientRect(shown, &page);
+  EXPECT_EQ(page.right - page.left, 700);
+  EXPECT_EQ(page.bottom - page.top, 500);
+
+  the_double().close_from_page();
+  window->run();
+  std::ifstream store(folder_.path() / "window-state.json");
+  const auto state = json::parse(store, nullptr, false);
+  EXPECT_EQ(state["main"]["maximized"], false) << state.dump();
+  EXPECT_EQ(state["main"]["width"], 700);
+  EXPECT_EQ(state["main"]["x"], 40);
+  EXPECT_EQ(state["main"]["y"], 30);
+}
+
 TEST_F(WebView2WindowTest, CloseFromAnotherThreadEndsTheWindow) {
   auto window = shown_window();
   ASSERT_TRUE(window);

@@ -1,5 +1,6 @@
 #include "shell/webview2/webview2_window.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "commands/navigation_policy.hpp"
@@ -52,6 +53,7 @@ struct WebView2Window::Impl {
   Status create_window();
   Status start_runtime(const std::filesystem::path& runtime);
   void fit_web_view() const;
+  void show_window() const;
   void save_state() const;
 };
 
@@ -195,6 +197,34 @@ void WebView2Window::Impl::fit_web_view() const {
   start->controller.call(&Controller::Methods::put_Bounds, bounds);
 }
 
+// Where the player left the window, else maximised. A place no screen shows any more is moved onto
+// one by SetWindowPlacement; the size is kept between the minimum and that screen's work area.
+void WebView2Window::Impl::show_window() const {
+  const auto saved =
+      settings.window_state_file.empty() ? std::nullopt : load_window_state(settings.window_state_file, "main");
+  if (!saved) {
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    return;
+  }
+  const UINT dpi = GetDpiForWindow(window);
+  RECT frame{0, 0, MulDiv(std::max<LONG>(saved->width, settings.minimum.cx), dpi, kLogicalDpi),
+             MulDiv(std::max<LONG>(saved->height, settings.minimum.cy), dpi, kLogicalDpi)};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  const LONG x = MulDiv(saved->x, dpi, kLogicalDpi), y = MulDiv(saved->y, dpi, kLogicalDpi);
+  RECT place{x, y, x + frame.right - frame.left, y + frame.bottom - frame.top};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    place.right = place.left + std::min(place.right - place.left, monitor.rcWork.right - monitor.rcWork.left);
+    place.bottom = place.top + std::min(place.bottom - place.top, monitor.rcWork.bottom - monitor.rcWork.top);
+  }
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  placement.showCmd = saved->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement.rcNormalPosition = place;
+  SetWindowPlacement(window, &placement);
+}
+
 void WebView2Window::Impl::save_state() const {
   if (settings.window_state_file.empty()) return;
   WINDOWPLACEMENT placement{};
@@ -259,7 +289,7 @@ Status WebView2Window::show(const std::string& page_address) {
   if (!subscribed) return subscribed;
 
   impl.shown = true;
-  ShowWindow(window, SW_SHOWMAXIMIZED);
+  impl.show_window();
   SetForegroundWindow(window);
   impl.fit_web_view();
   result = impl.web_view.call(&WebView::Methods::Navigate, win32::widen(page_address).c_str());

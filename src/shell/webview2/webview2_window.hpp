@@ -36,7 +36,8 @@ class WebView2Window {
   WebView2Window& operator=(const WebView2Window&) = delete;
 
   // Sets the web view up (no developer tools, no zoom, no context menu, no host objects; the page's
-  // origin is the only one it follows), shows the window maximised and opens `page_address`.
+  // origin is the only one it follows), shows the window where the player left it (maximised the
+  // first time) and opens `page_address`.
   Status show(const std::string& page_address);
   // Runs the window's message loop until the window has been closed: by the player, by the page,
   // or through close().
