@@ -26,7 +26,7 @@ std::optional<WindowState> load_window_state(const std::filesystem::path& file, 
   state.height = *height;
   state.x = *x;
   state.y = *y;
-  state.maximized = entry.value("maximized", false) == true;
+  state.maximized = entry.contains("maximized") && entry["maximized"].is_boolean() && entry["maximized"].get<bool>();
   return state;
 }
 
