@@ -9,6 +9,7 @@
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
+#include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "patches/manifest.hpp"
 #include "patches/patch_status.hpp"
@@ -28,8 +29,7 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
 
 // The folder as text, with U+FFFD for every byte that is not part of well-formed UTF-8.
 std::string folder_text(const std::filesystem::path& folder) {
-  const auto native = folder.u8string();
-  return replace_invalid_utf8(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+  return replace_invalid_utf8(utf8_text(folder));
 }
 
 // sizeBytes of the client descriptor; 0 on any failure on the way.

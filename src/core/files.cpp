@@ -19,6 +19,11 @@ std::filesystem::path utf8_path(std::string_view text) {
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
+std::string utf8_text(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool metadata_readable(const std::filesystem::path& path) {
   std::error_code error;
   (void)std::filesystem::status(path, error);

@@ -13,6 +13,9 @@ namespace frostmarch {
 // Windows.)
 std::filesystem::path utf8_path(std::string_view text);
 
+// The path as UTF-8 text (the inverse of utf8_path).
+std::string utf8_text(const std::filesystem::path& path);
+
 // True when something exists at the path whose metadata can be read, following links (a broken
 // link does not count).
 bool metadata_readable(const std::filesystem::path& path);

@@ -15,11 +15,6 @@
 namespace frostmarch {
 namespace {
 
-std::string utf8_string(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 void discard(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -103,7 +98,7 @@ Result<int> perform_launcher_update(Platform& platform, std::string_view public_
   if (!running_exe) return std::move(running_exe).take_error();
   if (!running_exe->has_parent_path()) return make_error("No parent dir");
   const std::filesystem::path folder = running_exe->parent_path();
-  const std::string exe_name = utf8_string(running_exe->filename());
+  const std::string exe_name = utf8_text(running_exe->filename());
   if (exe_name.empty() || !is_valid_utf8(exe_name)) return make_error("Invalid exe name");
   if (!platform.replaces_running_executable() && exe_name.find('%') != std::string::npos) {
     return make_error(percent_sign_name_text(exe_name));

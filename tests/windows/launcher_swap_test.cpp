@@ -20,11 +20,6 @@ using testing::TempFolder;
 using testing::wait_for_file;
 using testing::write_file;
 
-std::string text_of(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool wait_until_gone(const std::filesystem::path& path, std::chrono::seconds timeout = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::filesystem::exists(path)) {
@@ -50,7 +45,7 @@ class LauncherSwap : public ::testing::Test {
   void start_swap(const std::filesystem::path& folder, const std::string& exe_name, bool trailing_separator = false) {
     write_file(folder / kNewLauncherFileName, new_launcher_);
     write_file(folder / kSwapScriptFileName, launcher_swap_script());
-    const auto given = trailing_separator ? utf8_path(text_of(folder) + "\\") : folder;
+    const auto given = trailing_separator ? utf8_path(utf8_text(folder) + "\\") : folder;
     auto started = Win32Platform().start_batch_script(given, kSwapScriptFileName, {exe_name});
     ASSERT_TRUE(started.ok()) << started.error();
   }

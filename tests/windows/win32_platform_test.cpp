@@ -42,12 +42,11 @@ TEST(Win32Platform, SpawnStartsTheProgramInItsWorkingFolderWithItsArguments) {
   const auto record = folder / utf8_path("запись.txt");
   const std::vector<std::string> args = {"a & b | c; %PATH%", "say \"hi\"", "C:\\Games\\", "", "Игры 游戏"};
   auto with_record = args;
-  with_record.push_back(std::string(reinterpret_cast<const char*>(record.u8string().c_str())));
+  with_record.push_back(utf8_text(record));
 
   ASSERT_TRUE(Win32Platform().spawn_detached(FROSTMARCH_RECORD_START, with_record, work).ok());
   ASSERT_TRUE(wait_for_file(record));
-  const auto folder_text = work.u8string();
-  std::string expected(folder_text.begin(), folder_text.end());
+  std::string expected = utf8_text(work);
   for (const auto& arg : args) expected += "\n" + arg;
   EXPECT_EQ(read_file(record), expected + "\n");
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/files.hpp"
 #include "platform/win32_text.hpp"
 #include "shell/webview2/launcher_folders.hpp"
 
@@ -53,9 +54,8 @@ std::optional<std::filesystem::path> find_edge() {
 }
 
 std::vector<std::string> edge_app_arguments(const std::string& url, const std::filesystem::path& profile_folder) {
-  const auto profile = profile_folder.u8string();
   return {"--app=" + url,
-          "--user-data-dir=" + std::string(profile.begin(), profile.end()),
+          "--user-data-dir=" + utf8_text(profile_folder),
           "--start-maximized",
           "--no-first-run",
           "--no-default-browser-check"};
