@@ -7,6 +7,7 @@ tests touch nothing of the user's. Exit 77 (skipped) only when no X server can b
 """
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -36,23 +37,24 @@ def run(command, env, check=True):
 
 
 def start_x_server(env):
+    """Xvfb on the first free display, which it picks itself (-displayfd): it also clears the locks
+    that killed servers leave behind, which a search by lock files would take as displays in use."""
     if shutil.which("Xvfb") is None:
         print("SKIP: Xvfb is not installed, so no X server can be started", flush=True)
         sys.exit(SKIP)
-    for number in range(90, 140):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and server.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                env["DISPLAY"] = f":{number}"
-                return server
-            time.sleep(0.1)
-        server.kill()
-        server.wait()
-    print("SKIP: no X server could be started (Xvfb failed on every display tried)", flush=True)
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        ready, _, _ = select.select([numbers], [], [], 20)
+        number = numbers.readline().strip() if ready else ""
+    if number.isdigit():
+        env["DISPLAY"] = ":" + number
+        return server
+    server.kill()
+    server.wait()
+    print("SKIP: no X server could be started (Xvfb named no display)", flush=True)
     sys.exit(SKIP)
 
 
