@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -367,6 +368,28 @@ TEST_F(WebShellTest, StoppingEndsTheCallsThatWaitForACdnThatNeverAnswers) {
   // Far below the 30 s a document request may take.
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
   start_up.join();
+}
+
+// In a browser window the shell watches for its page, waiting minutes for the first one. A command
+// that ends the launcher before any page has connected (an update asked for from outside the page)
+// still ends it at once: a launcher that lingered would hold its file against the update's swap.
+TEST(WebShellPageWatch, ACommandThatEndsTheLauncherEndsItBeforeAnyPageHasConnected) {
+  testing::FakePlatform platform;
+  WebShell shell(Dispatcher(test_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+  shell.end_when_page_closed({});
+  auto address = shell.bind(0);
+  ASSERT_TRUE(address.ok()) << address.error();
+  auto served = std::async(std::launch::async, [&shell] { return shell.run(); });
+  httplib::Client client("127.0.0.1", std::stoi(address->substr(std::string("http://127.0.0.1:").size())));
+  for (int i = 0; i < 100 && !client.Get("/"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  const auto reply = client.Post("/__bridge/invoke", {{"X-Bridge-Token", shell.token()}},
+                                 json{{"cmd", "end_launcher"}}.dump(), "application/json");
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the shell ran on";
+  const auto status = served.get();
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(*status, 3);
 }
 
 }  // namespace

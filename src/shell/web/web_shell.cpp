@@ -207,7 +207,8 @@ Result<int> WebShell::run() {
       std::mutex mutex;
       std::condition_variable_any wake;
       std::unique_lock lock(mutex);
-      while (!wake.wait_for(lock, stopping, kPageWatchInterval, [] { return false; })) {
+      // Wakes early only when asked to stop; that wait then answers true and the watch ends.
+      while (!wake.wait_for(lock, stopping, kPageWatchInterval, [&] { return stopping.stop_requested(); })) {
         if (watch.window_gone(impl_->hub->open_streams(), PageWatch::Clock::now())) return stop();
       }
     });
