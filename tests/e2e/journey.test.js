@@ -23,8 +23,9 @@ const NEXT_BUILD = process.env.FROSTMARCH_NEXT_BINARY_DIR;
 // Started without arguments after its update, the web shell listens on its default port, so the
 // page's address stays the same.
 const WEB_PORT = 1430;
-// Slow enough to pause the 8 MiB demo archive on the way, fast enough to finish in seconds.
-const CDN_RATE = '1m';
+// Per request: slow enough that the 8 MiB demo archive, fetched over four connections at once, can
+// be paused on the way on a busy machine, fast enough to finish in seconds.
+const CDN_RATE = '256k';
 
 // name='value' lines that CMake writes for the build tree's programs.
 function buildPrograms(tree) {
