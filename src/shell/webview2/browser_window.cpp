@@ -21,18 +21,6 @@ std::optional<std::filesystem::path> registered_edge(HKEY root) {
   return std::filesystem::path(value);
 }
 
-Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
-  PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &folder);
-  if (FAILED(result)) {
-    CoTaskMemFree(folder);
-    return win32::error_from_code(static_cast<unsigned long>(result));
-  }
-  std::filesystem::path path(folder);
-  CoTaskMemFree(folder);
-  return path;
-}
-
 bool is_file(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);

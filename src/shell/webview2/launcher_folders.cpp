@@ -8,16 +8,22 @@
 
 namespace frostmarch {
 
-Result<std::filesystem::path> launcher_data_folder(const std::string& app_id) {
+Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder);
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &folder);
   if (FAILED(result)) {
     CoTaskMemFree(folder);
     return win32::error_from_code(static_cast<unsigned long>(result));
   }
   std::filesystem::path path(folder);
   CoTaskMemFree(folder);
-  return path / utf8_path(app_id);
+  return path;
+}
+
+Result<std::filesystem::path> launcher_data_folder(const std::string& app_id) {
+  auto local = known_folder(FOLDERID_LocalAppData);
+  if (!local) return local;
+  return *local / utf8_path(app_id);
 }
 
 }  // namespace frostmarch
