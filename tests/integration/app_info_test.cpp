@@ -43,7 +43,7 @@ class AppInfo : public ::testing::Test {
   }
 
   std::size_t requests_for(const std::string& key) const {
-    const std::string log = read_file(cdn_.access_log());
+    const std::string log = cdn_.request_log();
     std::size_t count = 0;
     for (auto at = log.find("/" + key); at != std::string::npos; at = log.find("/" + key, at + 1)) ++count;
     return count;

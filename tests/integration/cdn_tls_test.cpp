@@ -29,7 +29,7 @@ TEST(CdnOverTls, ResumesAPartialFileWithARangeRequest) {
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, object.size());
   EXPECT_EQ(read_file(dest), object);
-  EXPECT_NE(read_file(cdn.access_log()).find("\" 206 "), std::string::npos);
+  EXPECT_NE(cdn.request_log().find("\" 206 "), std::string::npos);
 }
 
 TEST(CdnOverTls, RangeFromTheEndOfACompleteFileFinishesTheTransfer) {

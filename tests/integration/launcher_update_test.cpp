@@ -128,7 +128,7 @@ TEST_F(LauncherReplacement, OnWindowsRefusesALauncherNameWithAPercentSign) {
   cdn_.put("launcher/frostmarch-1.0.1", release_);
   cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
   expect_refused(update(), percent_sign_name_text("50% off.exe"));
-  EXPECT_EQ(read_file(cdn_.access_log()).find("/launcher/frostmarch-1.0.1 "), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("/launcher/frostmarch-1.0.1 "), std::string::npos);
 }
 
 TEST_F(LauncherReplacement, RefusesEveryReleaseThatFailsVerification) {
@@ -185,7 +185,7 @@ TEST_F(LauncherReplacement, DownloadsNothingWhoseStatementFails) {
   cdn_.put("launcher/frostmarch-1.0.1", release_);
   cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "0.9.0")));
   expect_refused(update(), verification_failure_text("its statement names version 0.9.0, not the announced 1.0.1"));
-  EXPECT_EQ(read_file(cdn_.access_log()).find("/launcher/frostmarch-1.0.1 "), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("/launcher/frostmarch-1.0.1 "), std::string::npos);
 }
 
 TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
@@ -193,7 +193,7 @@ TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
     cdn_.put("launcher/latest.json", std::string(R"({"version":")") + version + R"(","file":"launcher/x"})");
     expect_refused(update(), "No update available.");
   }
-  EXPECT_EQ(read_file(cdn_.access_log()).find("launcher/x"), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("launcher/x"), std::string::npos);
 }
 
 TEST_F(LauncherReplacement, PassesOnTransferFailures) {

@@ -115,7 +115,7 @@ TEST_F(PatchInstallerOnNginx, AFailedRunLeavesTheManifestAndEarlierFilesAndTries
   EXPECT_EQ(outcome.error(), "404 Not Found " + cdn_.base_url() + "/two.MPQ");
   EXPECT_EQ(read_file(game() / "manifest.json"), old_manifest);
   EXPECT_EQ(files_below(game()), (std::vector<std::string>{"Data/one.MPQ", "manifest.json"}));
-  EXPECT_EQ(read_file(cdn_.access_log()).find("three.MPQ"), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("three.MPQ"), std::string::npos);
 }
 
 // sha256 of "first" and of "second".
@@ -197,7 +197,7 @@ TEST_F(PatchInstallerOnNginx, WritesNothingOutsideTheGameFolder) {
     // Nothing is left that the status would offer again.
     EXPECT_FALSE(check_patch_status(game(), config_for(cdn_.base_url())).update_available) << dest;
   }
-  EXPECT_EQ(read_file(cdn_.access_log()).find("escape.MPQ"), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("escape.MPQ"), std::string::npos);
 }
 
 TEST_F(PatchInstallerOnNginx, AcceptsADataFolderThePlayerMovedElsewhereAndLinkedBack) {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/http_client.hpp"
+
 extern char** environ;
 
 namespace frostmarch::testing {
@@ -59,11 +61,24 @@ std::string NginxCdn::base_url() const {
   return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/wow-updates";
 }
 
+// nginx logs a request once it has sent the answer's last byte, so a client may have read a whole
+// answer whose line is not written yet. Its one worker handles events in turn: once it has answered
+// a later request, every answer sent before has been logged.
 std::vector<std::string> NginxCdn::requests() const {
+  constexpr std::string_view kSyncPath = "/.access-log-sync";
+  (void)HttpClient(HttpTimeouts::Document).get(base_url() + std::string(kSyncPath));
   std::vector<std::string> lines;
   std::ifstream log(access_log());
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(kSyncPath) == std::string::npos) lines.push_back(line);
+  }
   return lines;
+}
+
+std::string NginxCdn::request_log() const {
+  std::string text;
+  for (const std::string& line : requests()) text += line + '\n';
+  return text;
 }
 
 void NginxCdn::put(std::string_view key, std::string_view bytes) const {

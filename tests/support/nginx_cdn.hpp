@@ -34,14 +34,18 @@ class NginxCdn {
   // The served root's wow-updates/ folder.
   std::filesystem::path objects() const { return root_ / "wow-updates"; }
   std::filesystem::path ca_file() const { return state_ / "ca.pem"; }
-  std::filesystem::path access_log() const { return state_ / "access.log"; }
-  // The access log's lines: "GET /path HTTP/1.1" STATUS BYTES "RANGE" (RANGE is - when none was sent).
+  // The access log's lines: "GET /path HTTP/1.1" STATUS BYTES "RANGE" (RANGE is - when none was sent),
+  // including every request whose answer a client has read in full.
   std::vector<std::string> requests() const;
+  // requests() as one text, a line each.
+  std::string request_log() const;
 
   // Writes an object under objects(), creating its folders.
   void put(std::string_view key, std::string_view bytes) const;
 
  private:
+  std::filesystem::path access_log() const { return state_ / "access.log"; }
+
   TempFolder dir_;
   std::filesystem::path root_;
   std::filesystem::path state_;

@@ -29,8 +29,8 @@ using namespace frostmarch;
 
 constexpr const char* kUsage = "usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]";
 
-constexpr std::string_view kHelp = R"(usage: frostmarch-cli [--game-dir DIR] [--screen WxH] COMMAND [ARGS_JSON]
-       frostmarch-cli help | --help | --version
+// What --help prints below kUsage.
+constexpr std::string_view kHelpBody = R"(       frostmarch-cli help | --help | --version
 
 Runs one of the launcher's commands without a window and prints {"result": VALUE} or
 {"error": TEXT} as one JSON line. A command that starts a download or an update then prints each
@@ -41,6 +41,8 @@ event as {"event": NAME, "payload": PAYLOAD} until it ends. Exit status: 0 done,
   --screen WxH    the screen size the display settings offer
   help            list the commands with their arguments
 )";
+
+std::string help_text() { return std::string(kUsage) + "\n" + std::string(kHelpBody); }
 
 // Every command with its arguments as ARGS_JSON takes them, and the event that ends a job.
 void print_commands(const Dispatcher& dispatcher) {
@@ -91,9 +93,9 @@ Result<Invocation> parse_command_line(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   frostmarch::prepare_process();
-  if (auto status = answer_help_or_version(argc, argv, "frostmarch-cli", kHelp)) return *status;
+  if (auto status = answer_help_or_version(argc, argv, "frostmarch-cli", help_text())) return *status;
   if (argc == 2 && std::string_view(argv[1]) == "help") {
-    std::cout << kHelp << '\n';
+    std::cout << help_text() << '\n';
     print_commands(Dispatcher(launcher_commands()));
     return 0;
   }
