@@ -33,52 +33,26 @@ struct Settings;
 struct NavigationStartingEventArgs;
 struct NewWindowRequestedEventArgs;
 
+// A callback the runtime calls: IUnknown's three methods, then Invoke(first, second).
+template <class First, class Second>
+struct Handler {
+  struct Methods {
+    UnknownSlots<Handler> unknown;
+    HRESULT(STDMETHODCALLTYPE* Invoke)(Handler* self, First first, Second second);
+  };
+  const Methods* methods;
+};
+
 // ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
-struct EnvironmentCompletedHandler {
-  struct Methods {
-    UnknownSlots<EnvironmentCompletedHandler> unknown;
-    HRESULT(STDMETHODCALLTYPE* Invoke)(EnvironmentCompletedHandler* self, HRESULT result, Environment* environment);
-  };
-  const Methods* methods;
-};
-
+using EnvironmentCompletedHandler = Handler<HRESULT, Environment*>;
 // ICoreWebView2CreateCoreWebView2ControllerCompletedHandler
-struct ControllerCompletedHandler {
-  struct Methods {
-    UnknownSlots<ControllerCompletedHandler> unknown;
-    HRESULT(STDMETHODCALLTYPE* Invoke)(ControllerCompletedHandler* self, HRESULT result, Controller* controller);
-  };
-  const Methods* methods;
-};
-
+using ControllerCompletedHandler = Handler<HRESULT, Controller*>;
 // ICoreWebView2NavigationStartingEventHandler
-struct NavigationStartingEventHandler {
-  struct Methods {
-    UnknownSlots<NavigationStartingEventHandler> unknown;
-    HRESULT(STDMETHODCALLTYPE* Invoke)(NavigationStartingEventHandler* self, WebView* sender,
-                                       NavigationStartingEventArgs* args);
-  };
-  const Methods* methods;
-};
-
+using NavigationStartingEventHandler = Handler<WebView*, NavigationStartingEventArgs*>;
 // ICoreWebView2NewWindowRequestedEventHandler
-struct NewWindowRequestedEventHandler {
-  struct Methods {
-    UnknownSlots<NewWindowRequestedEventHandler> unknown;
-    HRESULT(STDMETHODCALLTYPE* Invoke)(NewWindowRequestedEventHandler* self, WebView* sender,
-                                       NewWindowRequestedEventArgs* args);
-  };
-  const Methods* methods;
-};
-
+using NewWindowRequestedEventHandler = Handler<WebView*, NewWindowRequestedEventArgs*>;
 // ICoreWebView2WindowCloseRequestedEventHandler
-struct WindowCloseRequestedEventHandler {
-  struct Methods {
-    UnknownSlots<WindowCloseRequestedEventHandler> unknown;
-    HRESULT(STDMETHODCALLTYPE* Invoke)(WindowCloseRequestedEventHandler* self, WebView* sender, IUnknown* args);
-  };
-  const Methods* methods;
-};
+using WindowCloseRequestedEventHandler = Handler<WebView*, IUnknown*>;
 
 // ICoreWebView2Environment
 struct Environment {
