@@ -50,7 +50,7 @@ const rows = [
     act: async (page) => {
       await waitForText(page, '#install-space', UNREACHABLE, 30000);
       await page.click('#btn-download-client');
-      await waitForText(page, '#progress-text', 'Connection lost. Click the button again to resume.', 60000);
+      await waitForText(page, '#progress-text', 'Connection lost. Click the button again to start the download.', 60000);
       return textOf(page, '#progress-hint');
     },
     sentence: UNREACHABLE,

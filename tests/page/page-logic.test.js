@@ -160,6 +160,7 @@ describe('info refresh', () => {
 
 describe('client download events', () => {
   const CONNECTION_LOST = 'Connection lost. Click the button again to resume.';
+  const CONNECTION_LOST_NOTHING_ON_DISK = 'Connection lost. Click the button again to start the download.';
   // After a lost connection the report finds the 500 bytes on disk; otherwise nothing.
   const onDisk = info({ partial_client_download: {
     has_partial_client_download: true, partial_download_bytes: 500, partial_download_total: 1000, partial_download_type: 'full',
@@ -192,6 +193,7 @@ describe('client download events', () => {
         // What is on disk stays in the bar and the figures.
         if (f.text) assert.equal(await barWidth(page, 'progress-bar'), '50%', label);
         if (f.text) assert.equal(await textOf(page, '#progress-figures'), '500 B of 1000 B on disk', label);
+        if (f.text) assert.match(await textOf(page, '#progress-hint'), /then click the download button again: what is already downloaded is kept\./, label);
         if (f.alert) assert.equal((await takeFailure(page)).raw, f.alert, label);
         else assert.equal(await failureOpen(page), false, label);
         await waitForText(page, '#btn-download-client', f.text ? 'Resume download' : 'Download client');
@@ -236,10 +238,11 @@ describe('client download events', () => {
     await page.context().close();
   });
 
-  test('failed starts: a connection error keeps 0 %, another error alerts', async () => {
+  test('failed starts: a connection error with nothing on disk offers a new start at 0 %, another error alerts', async () => {
     const page = await launcher({ download_full_client: { error: 'error sending request for url (x)' } });
     await page.click('#btn-download-client');
-    await waitForText(page, '#progress-text', CONNECTION_LOST);
+    await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
+    assert.match(await textOf(page, '#progress-hint'), /Check your internet connection, then start the download\./);
     assert.equal(await barWidth(page, 'progress-bar'), '0%');
     await waitForText(page, '#btn-download-client', 'Download client');
     assert.equal(await failureOpen(page), false);
@@ -261,8 +264,8 @@ describe('client download events', () => {
     // The damaged archive is gone; the next start cannot reach the CDN.
     page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)' };
     await page.click('#btn-download-client');
-    await waitForText(page, '#progress-text', CONNECTION_LOST);
     await waitForCalls(page, (calls) => calls.filter((c) => c.cmd === 'get_app_info').length >= 3);
+    await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
     await waitForText(page, '#progress-figures', '');
     assert.equal(await barWidth(page, 'progress-bar'), '0%');
     await page.context().close();

@@ -7,7 +7,10 @@
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
    onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall */
 
+// After a lost connection the line says what the button's next click does: go on from the bytes
+// on disk, or start afresh when there are none.
 const CONNECTION_LOST_TEXT = 'Connection lost. Click the button again to resume.';
+const CONNECTION_LOST_START_TEXT = 'Connection lost. Click the button again to start the download.';
 
 const _clientDisplay = makeProgressDisplay({
   section: 'progress-section', text: 'progress-text', bar: 'progress-bar', speed: 'progress-speed',
@@ -21,6 +24,10 @@ let _clientDownloadInProgress = false;
 let _stoppedDownload = null;
 // The archive's bytes of the last progress event: { bytes, total }.
 let _lastClientBytes = { bytes: 0, total: 0 };
+// Whether the last report offers to go on with a download ("Resume download", "Finish installation").
+let _resumeOffered = false;
+// The launcher's text for the connection that was lost, for the hint beside the display.
+let _lostConnectionError = '';
 
 function setProgress(percent, text) {
   showDisplay(_clientDisplay, percent, text);
@@ -37,24 +44,29 @@ function downloadPercent(bytes, total) {
   return total > 0 ? Math.min(99, (bytes / total) * 100) : 0;
 }
 
-// A download that stopped with bytes on disk: the bar and the sizes stay, the speed goes.
+// A download that stopped: the bar and the sizes of what is on disk stay, the speed goes.
 function showStoppedDownload(kind, bytes, total) {
   _stoppedDownload = kind;
   forgetTransfer(_clientDisplay);
   const percent = downloadPercent(bytes, total);
-  const text = kind === 'paused' ? 'Download paused at ' + Math.round(percent) + '%.' : CONNECTION_LOST_TEXT;
-  setProgress(percent, text);
+  if (kind === 'paused') {
+    setProgress(percent, 'Download paused at ' + Math.round(percent) + '%.');
+  } else {
+    const resumes = bytes > 0 || _resumeOffered;
+    setProgress(percent, resumes ? CONNECTION_LOST_TEXT : CONNECTION_LOST_START_TEXT);
+    // Beside the fixed line: what the player can do about it.
+    const failure = describeFailure(_lostConnectionError, resumes ? 'client' : 'client-start');
+    $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
+  }
   _clientDisplay.speed = '';
   let figures = '';
   if (bytes > 0) figures = formatSize(bytes) + (total > 0 ? ' of ' + formatSize(total) : '') + ' on disk';
   setFigures(_clientDisplay, figures);
 }
 
-// Beside the fixed "Connection lost" line: what the player can do about it.
 function showConnectionLost(text) {
+  _lostConnectionError = text;
   showStoppedDownload('connection-lost', _lastClientBytes.bytes, _lastClientBytes.total);
-  const failure = describeFailure(text, 'client');
-  $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
   console.error('client download stopped:', text);
 }
 
@@ -173,6 +185,7 @@ function applyInfoToDownload(info) {
   const partial = info.partial_client_download || {};
   const hasPartial = partial.has_partial_client_download === true;
   const interrupted = info.client_install_interrupted === true;
+  _resumeOffered = !installed && (hasPartial || interrupted);
   downloadBtn.textContent = interrupted ? 'Finish installation' : hasPartial ? 'Resume download' : 'Download client';
   downloadBtn.classList.toggle('resume', hasPartial || interrupted);
   downloadBtn.removeAttribute('title');
