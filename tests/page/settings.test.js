@@ -134,3 +134,16 @@ test('"Verify and repair" waits for an installed client', async (t) => {
   await openSettings(page);
   assert.equal(await page.isEnabled('#settings-repair-btn'), false);
 });
+
+test('"Verify and repair" without the CDN says so in plain words and what to do next', async (t) => {
+  const launcher = await openLauncher(await newPage(browser), { gameFiles: { 'Wow.exe': 'MZ the client' } });
+  t.after(() => launcher.close());
+  const { page } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  await page.click('#settings-repair-btn');
+  await waitForText(page, '#settings-repair-status',
+    /^The launcher cannot reach the game's download server \(127\.0\.0\.1(:\d+)?\)\. Check your internet connection, then click "Verify and repair" again\./, 60000);
+  assert.doesNotMatch(await textOf(page, '#settings-repair-status'), /error sending request|url \(/);
+  assert.equal(await textOf(page, '#settings-repair-btn'), 'Verify and repair');
+});

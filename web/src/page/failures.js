@@ -34,6 +34,7 @@ const FAILURE_ACTIONS = {
   'launcher-update': { title: 'The launcher could not be updated', retry: 'try again, or continue with this launcher' },
   launch: { title: 'The game could not be started', retry: 'click "Launch Frostmarch" again' },
   settings: { title: 'The game settings could not be changed', retry: 'open the settings again' },
+  repair: { title: 'The game files could not be repaired', retry: 'click "Verify and repair" again' },
   link: { title: 'The page could not be opened', retry: 'try again' },
   quit: { title: 'The launcher could not be ended', retry: 'click "Quit launcher" again' },
 };

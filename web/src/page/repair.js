@@ -3,7 +3,7 @@
 // pauses a running repair; the next repair goes on from what is already in place.
 
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
-   onInfo, refreshInfo */
+   describeFailure, onInfo, refreshInfo */
 
 let _repairRunning = false;
 let _clientInstalled = false;
@@ -17,6 +17,13 @@ function setRepairRunning(running) {
   const button = $('settings-repair-btn');
   button.textContent = running ? 'Pause repair' : 'Verify and repair';
   button.disabled = !running && !_clientInstalled;
+}
+
+// A failed repair in the player's words with what to do next; the launcher's own text goes to the log.
+function showRepairFailure(text) {
+  console.error('repair failed:', text);
+  const failure = describeFailure(text, 'repair');
+  setRepairStatus(failure.step ? failure.sentence + ' ' + failure.step : failure.sentence);
 }
 
 function plural(count, word) {
@@ -55,8 +62,10 @@ function onRepairDone(event) {
     setRepairStatus(repairReportText(payload[1] || {}));
   } else if (done && failureKind(done.error) === 'paused') {
     setRepairStatus('Paused. Verify and repair again to go on.');
+  } else if (done && done.error !== '') {
+    showRepairFailure(done.error);
   } else {
-    setRepairStatus(done ? done.error : '');
+    setRepairStatus('');
   }
   refreshInfo();
 }
@@ -72,7 +81,7 @@ async function onRepairClick() {
     await invoke(COMMANDS.repairClient);
   } catch (err) {
     setRepairRunning(false);
-    setRepairStatus(errorText(err));
+    showRepairFailure(errorText(err));
   }
 }
 
