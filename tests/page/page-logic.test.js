@@ -326,6 +326,34 @@ describe('patch progress', () => {
   });
 });
 
+test('a disabled launch button says why, under it and as its tooltip, until it can launch', async () => {
+  const page = await launcher({ download_full_client: null, install_patches: null });
+  const reason = async () => ({
+    line: await textOf(page, '#launch-blocked-reason'),
+    title: await page.getAttribute('#btn-launch-or-update', 'title'),
+    enabled: await page.isEnabled('#btn-launch-or-update'),
+  });
+  const blocked = (text) => ({ line: text, title: text, enabled: false });
+  await waitForText(page, '#launch-blocked-reason', /./);
+  assert.deepEqual(await reason(), blocked('The game is not installed yet. Install it above to play.'));
+  assert.equal(await page.getAttribute('#btn-launch-or-update', 'aria-describedby'), 'launch-blocked-reason');
+
+  await page.click('#btn-download-client');
+  assert.deepEqual(await reason(), blocked('You can play once the game is downloaded and installed.'));
+  // Installed with a patch due: the update starts by itself.
+  page.table.get_app_info = info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' });
+  await emit(page, 'download-full-client-done', [true, null]);
+  await waitForText(page, '#launch-blocked-reason', 'You can play once the update is done.');
+  assert.deepEqual(await reason(), blocked('You can play once the update is done.'));
+
+  page.table.get_app_info = info({ wow_installed: true });
+  await emit(page, 'patch-install-done', [true, null]);
+  await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
+  assert.deepEqual(await reason(), { line: '', title: null, enabled: true });
+  assert.equal(await page.isVisible('#launch-blocked-reason'), false);
+  await page.context().close();
+});
+
 test('speed texts', async () => {
   const page = await launcher({});
   const texts = await page.evaluate(() => [1536, 1048576, 1023.6, 0, 3.4 * 1048576].map(formatSpeed));

@@ -5,7 +5,7 @@
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
    failureCause, describeFailure, showFailure,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
-   onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall */
+   onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED */
 
 // After a lost connection the line says what the button's next click does: go on from the bytes
 // on disk, or start afresh when there are none.
@@ -87,7 +87,7 @@ function startClientDownload() {
   downloadBtn.textContent = 'Pause download';
   downloadBtn.classList.remove('resume');
   downloadBtn.disabled = false;
-  $('btn-launch-or-update').disabled = true;
+  setLaunchBlocked(LAUNCH_BLOCKED.installing);
 
   invoke(COMMANDS.downloadFullClient).catch((err) => {
     _clientDownloadInProgress = false;

@@ -4,7 +4,7 @@
 /* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, showFailure,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
    onInfo, refreshInfo */
-/* exported clearPatchProgress, updateWhenDueAfterInstall */
+/* exported clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED */
 
 // The patch display is sampled for speed before the client one.
 const _patchDisplay = makeProgressDisplay({
@@ -24,6 +24,22 @@ let _updateAfterInstall = false;
 // While the game starts the button says so and takes no clicks, so one game is not started twice.
 let _launchStarting = false;
 const LAUNCH_SETTLE_MS = 5000;
+
+// Why the launch button takes no clicks.
+const LAUNCH_BLOCKED = Object.freeze({
+  notInstalled: 'The game is not installed yet. Install it above to play.',
+  installing: 'You can play once the game is downloaded and installed.',
+  updating: 'You can play once the update is done.',
+});
+
+// reason: one of LAUNCH_BLOCKED, shown under the button and as its tooltip, or '' to enable it.
+function setLaunchBlocked(reason) {
+  const launchBtn = $('btn-launch-or-update');
+  launchBtn.disabled = reason !== '';
+  $('launch-blocked-reason').textContent = reason;
+  if (reason) launchBtn.title = reason;
+  else launchBtn.removeAttribute('title');
+}
 
 function setPatchProgress(percent, text) {
   showDisplay(_patchDisplay, percent, text);
@@ -66,7 +82,7 @@ function onPatchProgress(event) {
 function onPatchInstallDone(event) {
   _patchRunActive = false;
   showLaunchAction(_launchActionMode, false);
-  $('btn-launch-or-update').disabled = false;
+  setLaunchBlocked('');
   const done = parseDonePayload(event);
   if (!done) {
     hidePatchProgress();
@@ -105,15 +121,14 @@ function onPatchRunFailed() {
 }
 
 function startPatchInstallation() {
-  const launchBtn = $('btn-launch-or-update');
   _patchRunFailed = false;
   _patchRunActive = true;
   showLaunchAction('update', false);
   setPatchProgress(0, 'Checking for updates...');
-  launchBtn.disabled = true;
+  setLaunchBlocked(LAUNCH_BLOCKED.updating);
   invoke(COMMANDS.installPatches).catch((err) => {
     hidePatchProgress();
-    launchBtn.disabled = false;
+    setLaunchBlocked('');
     onPatchRunFailed();
     showFailure('patches', err);
   });
@@ -152,7 +167,8 @@ function applyInfoToLaunchButton(info) {
   const updateDue = info.patch_update_available === true;
   if (!updateDue) _patchRunFailed = false;
   showLaunchAction(updateDue && !_patchRunFailed ? 'update' : 'launch', updateDue && _patchRunFailed);
-  $('btn-launch-or-update').disabled = info.wow_installed !== true || _patchRunActive;
+  if (info.wow_installed !== true) setLaunchBlocked(LAUNCH_BLOCKED.notInstalled);
+  else setLaunchBlocked(_patchRunActive ? LAUNCH_BLOCKED.updating : '');
   $('btn-retry-update').disabled = info.wow_installed !== true;
   const startNow = _updateAfterInstall && _launchActionMode === 'update' && info.wow_installed === true && !_patchRunActive;
   _updateAfterInstall = false;
