@@ -439,6 +439,37 @@ describe('honest progress', () => {
     await page.context().close();
   });
 
+  test('patches show the sizes and time left of the current file beside the speed of the whole run', async () => {
+    const page = await newPage(browser);
+    await pauseClockAt(page, new Date('2026-01-01T00:00:00Z'));
+    await openMockLauncher(page, {
+      get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }), install_patches: null,
+    });
+    await page.clock.runFor(100);
+    await page.waitForFunction(() => document.querySelector('#btn-launch-or-update').textContent === 'Update game');
+    await page.click('#btn-launch-or-update');
+    // The second of two files, after a first one of 10 MB: 1 MB a second.
+    const file = { fileCount: 2, fileIndex: 1, fileName: 'Data/patch-5.MPQ', totalBytes: 100 * MB };
+    for (const done of [0, 1, 2]) {
+      await emit(page, 'patch-progress', { ...file, bytesDownloaded: done * MB, cumulativeBytes: (10 + done) * MB });
+      await page.clock.runFor(1000);
+    }
+    await waitForText(page, '#patch-progress-speed', '1.0 MB/s');
+    await waitForText(page, '#patch-progress-figures', '2.0 MB of 100.0 MB · about 2 min left for this file');
+    // One file is the whole run.
+    const only = { fileCount: 1, fileIndex: 0, fileName: 'Data/patch-6.MPQ', totalBytes: 2 * MB };
+    for (const done of [MB / 2, MB]) {
+      await emit(page, 'patch-progress', { ...only, bytesDownloaded: done, cumulativeBytes: done });
+      await page.clock.runFor(1000);
+    }
+    await waitForText(page, '#patch-progress-figures', '1.0 MB of 2.0 MB · less than a minute left');
+    await emit(page, 'patch-install-done', [true, null]);
+    await page.clock.runFor(1000);
+    await waitForClass(page, '#patch-download-row', 'visible', false);
+    assert.equal(await textOf(page, '#patch-progress-figures'), '');
+    await page.context().close();
+  });
+
   test('before the download: its size, the room it needs and the free space, with a warning when short', async () => {
     const page = await launcher({ get_install_space: { archive_bytes: 700 * MB, needed_bytes: 1400 * MB, free_bytes: 900 * MB } });
     await waitForText(page, '#install-space', 'Download 700.0 MB · needs 1.37 GB on the drive · 900.0 MB free · not enough free space');

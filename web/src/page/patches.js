@@ -9,7 +9,7 @@
 // The patch display is sampled for speed before the client one.
 const _patchDisplay = makeProgressDisplay({
   section: 'patch-download-row', text: 'patch-progress-text', bar: 'patch-progress-bar',
-  speed: 'patch-progress-speed', ariaHidden: true,
+  speed: 'patch-progress-speed', figures: 'patch-progress-figures', ariaHidden: true,
 }, { sampledFirst: true });
 
 // 'launch' or 'update', from each info refresh.
@@ -71,7 +71,10 @@ function onPatchProgress(event) {
   const bytesDownloaded = Number(p.bytesDownloaded) || 0;
   const totalBytes = Number(p.totalBytes) || 0;
   const fileName = p.fileName == null ? '' : String(p.fileName);
-  noteTransferredBytes(_patchDisplay, Number(p.cumulativeBytes) || 0);
+  // The speed counts the whole run; the sizes are the current file's, which with one file is the run.
+  const cumulativeBytes = Number(p.cumulativeBytes) || 0;
+  if (fileCount === 1) noteTransferredBytes(_patchDisplay, cumulativeBytes, totalBytes);
+  else noteTransferredBytes(_patchDisplay, cumulativeBytes, 0, { bytes: bytesDownloaded, total: totalBytes });
   const percent = patchProgressToPercent(fileIndex, fileCount, bytesDownloaded, totalBytes);
   const name = fileName.slice(fileName.lastIndexOf('/') + 1) || 'file';
   let text = 'Downloading ' + name + ' (' + (fileIndex + 1) + '/' + fileCount + ')';

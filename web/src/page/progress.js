@@ -29,6 +29,7 @@ function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
     rendered: null,
     transferredBytes: null, // of the last progress event; null when there is none
     totalBytes: 0, // of the transfer, 0 when unknown
+    part: null, // { bytes, total } of the file among several that the figures show, or null
     speedSamples: [], // { bytes, time } of the recent speed samples, oldest first
   };
   if (sampledFirst) _progressDisplays.unshift(display);
@@ -89,15 +90,20 @@ function setFigures(display, figures) {
   scheduleProgressRender();
 }
 
-function noteTransferredBytes(display, bytes, total = 0) {
+// bytes: all bytes of the transfer so far, on which the speed is measured; total: what they add up
+// to, 0 when unknown. part: { bytes, total } of the one file among several whose sizes and time
+// left the figures show instead, or null.
+function noteTransferredBytes(display, bytes, total = 0, part = null) {
   display.transferredBytes = bytes;
   display.totalBytes = total;
+  display.part = part;
 }
 
 // Forgets the transfer and its speed samples; the speed text keeps its last value.
 function forgetTransfer(display) {
   display.transferredBytes = null;
   display.totalBytes = 0;
+  display.part = null;
   display.speedSamples = [];
 }
 
@@ -122,10 +128,10 @@ function formatSpeed(bytesPerSecond) {
 
 // The sizes and, while bytes arrive, the time left at the given rate.
 function transferFigures(display, rate) {
-  const { transferredBytes: done, totalBytes: total } = display;
+  const { bytes: done, total } = display.part || { bytes: display.transferredBytes, total: display.totalBytes };
   if (!(total > 0)) return formatSize(done) + ' downloaded';
   let figures = formatSize(done) + ' of ' + formatSize(total);
-  if (rate > 0 && total > done) figures += ' · ' + formatTimeLeft((total - done) / rate);
+  if (rate > 0 && total > done) figures += ' · ' + formatTimeLeft((total - done) / rate) + (display.part ? ' for this file' : '');
   return figures;
 }
 
