@@ -541,6 +541,19 @@ describe('failures as guidance', () => {
     await page.context().close();
   });
 
+  test('the file a disk failure names is joined to the game folder with the folder\'s own separator', async () => {
+    const text = 'Permission denied (unpacking Data/enUS/locale-enUS.MPQ). No file was left half-written.';
+    const places = [
+      ['C:\\Games\\Frostmarch\\', 'C:\\Games\\Frostmarch\\Data\\enUS\\locale-enUS.MPQ'],
+      ['/home/player/Games/Frostmarch', '/home/player/Games/Frostmarch/Data/enUS/locale-enUS.MPQ'],
+    ];
+    for (const [root, where] of places) {
+      const page = await launcher({ get_app_info: info({ game_root: root }) });
+      assert.equal(await page.evaluate((t) => describeFailure(t, 'client').where, text), where);
+      await page.context().close();
+    }
+  });
+
   test('the failure dialog: sentence and step in front, the raw text behind "Details", Escape closes it', async () => {
     const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: { error: 'Permission denied' } });
     await page.click('#btn-launch-or-update');

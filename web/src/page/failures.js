@@ -52,13 +52,21 @@ function hostOf(address) {
   }
 }
 
+// A file of the archive (named with "/") inside a folder, written with the folder's own separator:
+// C:\Games\Frostmarch\Data\common.MPQ on Windows.
+function pathInFolder(folder, name) {
+  const windows = folder.includes('\\') && !folder.includes('/');
+  const separator = windows ? '\\' : '/';
+  return folder.replace(/[\\/]+$/, '') + separator + (windows ? name.replace(/\//g, separator) : name);
+}
+
 // The folder or file a disk failure is about: a path the text names, else the game folder (and
 // the file being unpacked, when the text says which).
 function placeIn(text) {
   const named = /free space for the game in (.+?): it needs/.exec(text);
   if (named) return named[1];
   const unpacking = /\(unpacking ([^)]+)\)/.exec(text);
-  if (_failureGameRoot && unpacking) return _failureGameRoot.replace(/[\\/]+$/, '') + '/' + unpacking[1];
+  if (_failureGameRoot && unpacking) return pathInFolder(_failureGameRoot, unpacking[1]);
   return _failureGameRoot;
 }
 
