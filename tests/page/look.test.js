@@ -60,7 +60,8 @@ function layoutFacts(page) {
 
 test('breakpoints at the reference sizes, with screenshots', async () => {
   const sizes = [
-    { width: 1920, height: 1080, newsColumns: 3, iconButton: 42, icon: 22, logo: 420 },
+    // A window up to 1100 px tall gives the logo less room, so that the page fits its height.
+    { width: 1920, height: 1080, newsColumns: 3, iconButton: 42, icon: 22, logo: 360 },
     { width: 1024, height: 768, newsColumns: 2, iconButton: 42, icon: 22, logo: 280 },
     { width: 600, height: 800, newsColumns: 1, iconButton: 36, icon: 18, logo: 260 },
   ];

@@ -1,6 +1,7 @@
 'use strict';
 // The main action in view at every window size, from the window's smallest to a large screen,
-// without scrolling; and a large window used rather than left empty.
+// without scrolling; from 1280 x 720 up the whole page fits, footer included; and a large window
+// used rather than left empty.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
@@ -11,8 +12,9 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-const NEWS = JSON.stringify([1, 2, 3, 4].map((n) => ({ title: 'News ' + n, date: '2026-03-0' + n, body: '<p>Text.</p>' })));
-const SIZES = [[480, 360], [420, 700], [1280, 720], [2560, 1440]];
+// More news than fit in a small window: their cards scroll inside the news panel.
+const NEWS = JSON.stringify([1, 2, 3, 4, 5, 6, 7].map((n) => ({ title: 'News ' + n, date: '2026-03-0' + n, body: '<p>Text.</p>' })));
+const SIZES = [[480, 360], [420, 700], [1280, 720], [1920, 1080], [2560, 1440]];
 const installed = { ...defaultCommands().get_app_info, wow_installed: true, client_version: '7',
   patch_update_available: true, patch_latest_version: '12' };
 
@@ -24,6 +26,22 @@ const STATES = {
     act: async (page) => {
       await page.click('#btn-download-client');
       await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 4000 });
+    },
+    main: '#btn-download-client',
+  },
+  // The tallest state: the bar, the sizes on disk and a hint of two or three lines.
+  'connection lost': {
+    commands: {
+      download_full_client: null,
+      get_install_space: { archive_bytes: 734003200, free_bytes: 52613349376, needed_bytes: 1468006400 },
+      get_app_info: { ...defaultCommands().get_app_info, partial_client_download: { has_partial_client_download: true,
+        partial_download_bytes: 308281344, partial_download_total: 734003200, partial_download_type: 'full' } },
+    },
+    act: async (page) => {
+      await page.click('#btn-download-client');
+      await emit(page, 'client-download-progress', { bytesDownloaded: 308281344, totalBytes: 734003200 });
+      await emit(page, 'download-full-client-done', [false, 'error sending request for url (https://cdn.frostmarch.example/wow-updates/client/client.zip)']);
+      await page.waitForFunction(() => document.querySelector('#progress-hint').textContent !== '');
     },
     main: '#btn-download-client',
   },
@@ -39,7 +57,11 @@ function placement(page, selector) {
   return page.evaluate((sel) => {
     const box = document.querySelector(sel).getBoundingClientRect();
     const content = document.querySelector('.main-layout').getBoundingClientRect();
+    const version = document.querySelector('#launcher-version').getBoundingClientRect();
+    const launchRow = document.querySelector('.launch-action').getBoundingClientRect();
     return {
+      footerInView: version.bottom <= window.innerHeight && version.top >= launchRow.bottom
+        && document.documentElement.scrollHeight <= window.innerHeight,
       inView: box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth && box.height > 0,
       horizontalOverflow: document.documentElement.scrollWidth > window.innerWidth,
       contentWidth: content.width,
@@ -61,6 +83,7 @@ test('the main action is in view at every window size, and a large window is use
       const where = `${name} at ${width}x${height}`;
       assert.equal(facts.inView, true, `${state.main} in view: ${where}`);
       assert.equal(facts.horizontalOverflow, false, where);
+      if (width >= 1280) assert.equal(facts.footerInView, true, `footer in view, below the launch row: ${where}`);
       if (width === 2560) {
         assert.ok(facts.contentWidth >= 1200, `content ${facts.contentWidth} px wide: ${where}`);
         assert.ok(facts.contentBottom >= height * 0.6, `content ends at ${facts.contentBottom} px: ${where}`);
