@@ -32,7 +32,7 @@ const LAUNCH_BLOCKED = Object.freeze({
   updating: 'You can play once the update is done.',
 });
 
-// reason: one of LAUNCH_BLOCKED, shown under the button and as its tooltip, or '' to enable it.
+// reason: one of LAUNCH_BLOCKED, shown beside the button and as its tooltip, or '' to enable it.
 function setLaunchBlocked(reason) {
   const launchBtn = $('btn-launch-or-update');
   launchBtn.disabled = reason !== '';
