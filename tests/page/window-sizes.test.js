@@ -1,7 +1,7 @@
 'use strict';
 // The main action in view at every window size, from the window's smallest to a large screen,
-// without scrolling; from 1280 x 720 up the whole page fits, footer included; and a large window
-// used rather than left empty.
+// without scrolling; from 1280 x 720 up the whole page fits, footer included, and at every size the
+// footer stays clear of the launch row; and a large window used rather than left empty.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
@@ -60,8 +60,8 @@ function placement(page, selector) {
     const version = document.querySelector('#launcher-version').getBoundingClientRect();
     const launchRow = document.querySelector('.launch-action').getBoundingClientRect();
     return {
-      footerInView: version.bottom <= window.innerHeight && version.top >= launchRow.bottom
-        && document.documentElement.scrollHeight <= window.innerHeight,
+      footerBelowLaunchRow: version.top >= launchRow.bottom,
+      footerInView: version.bottom <= window.innerHeight && document.documentElement.scrollHeight <= window.innerHeight,
       inView: box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth && box.height > 0,
       horizontalOverflow: document.documentElement.scrollWidth > window.innerWidth,
       contentWidth: content.width,
@@ -83,7 +83,8 @@ test('the main action is in view at every window size, and a large window is use
       const where = `${name} at ${width}x${height}`;
       assert.equal(facts.inView, true, `${state.main} in view: ${where}`);
       assert.equal(facts.horizontalOverflow, false, where);
-      if (width >= 1280) assert.equal(facts.footerInView, true, `footer in view, below the launch row: ${where}`);
+      assert.equal(facts.footerBelowLaunchRow, true, `footer below the launch row: ${where}`);
+      if (width >= 1280) assert.equal(facts.footerInView, true, `footer in view: ${where}`);
       if (width === 2560) {
         assert.ok(facts.contentWidth >= 1200, `content ${facts.contentWidth} px wide: ${where}`);
         assert.ok(facts.contentBottom >= height * 0.6, `content ends at ${facts.contentBottom} px: ${where}`);
