@@ -61,6 +61,8 @@ function placement(page, selector) {
     const launchRow = document.querySelector('.launch-action').getBoundingClientRect();
     return {
       footerBelowLaunchRow: version.top >= launchRow.bottom,
+      // A news grid short of room scrolls whole cards; it does not squeeze them.
+      cardsWhole: [...document.querySelectorAll('.news-card')].every((card) => card.scrollHeight <= card.clientHeight),
       footerInView: version.bottom <= window.innerHeight && document.documentElement.scrollHeight <= window.innerHeight,
       inView: box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth && box.height > 0,
       horizontalOverflow: document.documentElement.scrollWidth > window.innerWidth,
@@ -84,6 +86,7 @@ test('the main action is in view at every window size, and a large window is use
       assert.equal(facts.inView, true, `${state.main} in view: ${where}`);
       assert.equal(facts.horizontalOverflow, false, where);
       assert.equal(facts.footerBelowLaunchRow, true, `footer below the launch row: ${where}`);
+      assert.equal(facts.cardsWhole, true, `whole news cards: ${where}`);
       if (width >= 1280) assert.equal(facts.footerInView, true, `footer in view: ${where}`);
       if (width === 2560) {
         assert.ok(facts.contentWidth >= 1200, `content ${facts.contentWidth} px wide: ${where}`);
