@@ -25,9 +25,9 @@ from x_session import TITLE, XSession, fail, run, wait_for
 SOON = 10
 
 # Where the page puts the gear and the settings dialog's apply button in the maximised window on
-# the 1600x900 screen.
+# the 1600x900 screen (the apply button's point lies in its left padding, clear of its dark label).
 GEAR = (1558, 39)
-APPLY = (600, 423)
+APPLY = (585, 427)
 
 # Only the resolution: applying the dialog writes the other three settings beside it.
 CONFIG_WTF = 'SET gxResolution "1024x768"\r\n'
