@@ -2,8 +2,9 @@
 # scripts/build-windows as a newcomer runs it: in a fresh clone (the tracked files alone, without
 # node_modules/ or a build folder) on a machine that has none of its packages. Its own set-up must
 # ask apt for the cross compiler and Wine, and npm for the modules that the page bundle joins in,
-# so that it needs no earlier command. apt-get, dpkg-query, npm and sudo are stand-ins that note
-# how they were called; --setup-only stops the script before it builds.
+# so that it needs no earlier command. apt-get, npm and sudo are stand-ins that note how they
+# were called, dpkg-query one that finds nothing installed; --setup-only stops the script before
+# it builds.
 #
 #   build_windows_fresh_clone_test.sh SOURCE_DIR
 set -euo pipefail
