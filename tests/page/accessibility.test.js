@@ -6,7 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
-const { waitForClass, waitForText } = require('./support/wait');
+const { waitForClass, waitForText, waitForStillness } = require('./support/wait');
 
 /* global axe -- injected into the page from axe-core */
 
@@ -78,7 +78,7 @@ const STATES = {
 async function axeViolations(page) {
   await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
   // Transitions settle first, so nothing is measured half faded in.
-  await new Promise((r) => setTimeout(r, 500));
+  await waitForStillness(page);
   const result = await page.evaluate(() => axe.run(document, { resultTypes: ['violations'] }));
   return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }

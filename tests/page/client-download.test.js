@@ -37,7 +37,7 @@ async function waitForPercent(page, minimum) {
 async function waitForInstalled(page) {
   await page.waitForFunction(() => document.querySelector('#progress-text').textContent === 'Installation complete.'
     || document.querySelector('#client-download-panel').classList.contains('hidden'), null, { timeout: 120000 });
-  await waitForClass(page, '#client-download-panel', 'hidden', true, 30000);
+  await waitForClass(page, '#client-download-panel', 'hidden');
   assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
   assert.equal(await textOf(page, '#client-version-line'), '3.3.5');
 }
@@ -53,7 +53,7 @@ test('download, pause, resume and unpack the client', async (t) => {
   assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
   const before = await waitForPercent(page, 3);
   await page.click('#btn-download-client');
-  await waitForText(page, '#btn-download-client', 'Resume download', 30000);
+  await waitForText(page, '#btn-download-client', 'Resume download');
   assert.match(await page.getAttribute('#btn-download-client', 'class'), /\bresume\b/);
   // The paused display keeps the bar and what is on disk.
   await waitForText(page, '#progress-text', /^Download paused at \d+%\.$/);
@@ -65,7 +65,7 @@ test('download, pause, resume and unpack the client', async (t) => {
   await page.click('#btn-download-client');
   const after = await waitForPercent(page, 0);
   assert.ok(after >= before, `resumed at ${after} % after pausing at ${before} %`);
-  await waitForText(page, '#progress-speed', /^\d+(\.\d)? (KB|MB)\/s$/, 15000);
+  await waitForText(page, '#progress-speed', /^\d+(\.\d)? (KB|MB)\/s$/);
   await screenshot(page, 'client-download');
   // The unpacking and "Installation complete." may come and go while the screenshot is taken.
   await waitForInstalled(page);

@@ -48,7 +48,7 @@ const rows = [
     name: 'CDN down at start, game not installed',
     options: {},
     act: async (page) => {
-      await waitForText(page, '#install-space', UNREACHABLE, 30000);
+      await waitForText(page, '#install-space', UNREACHABLE);
       await page.click('#btn-download-client');
       await waitForText(page, '#progress-text', 'Connection lost. Click the button again to start the download.', 60000);
       return textOf(page, '#progress-hint');
@@ -80,7 +80,7 @@ const rows = [
     name: 'CDN down mid-patch',
     options: { cdnFiles: patchFiles(), limitRate: '256k', gameFiles: installedGame },
     act: async (page, launcher) => {
-      await waitForText(page, '#btn-launch-or-update', 'Update game', 30000);
+      await waitForText(page, '#btn-launch-or-update', 'Update game');
       await page.click('#btn-launch-or-update');
       await waitForText(page, '#patch-progress-text', /^Downloading patch-4\.MPQ \(1\/1\) ([3-9]|\d\d)%$/, 60000);
       await launcher.cdn.takeDown();
@@ -120,7 +120,7 @@ const rows = [
     name: 'a drive too small for the game',
     options: { cdnFiles: clientFiles(), prepareGameFolder: smallDrive },
     act: async (page, launcher) => {
-      await waitForText(page, '#install-space', /not enough free space$/, 30000);
+      await waitForText(page, '#install-space', /not enough free space$/);
       await page.click('#btn-download-client');
       const failure = await takeFailure(page, 60000);
       assert.equal(failure.where, launcher.gameDir);
@@ -146,7 +146,7 @@ for (const row of rows) {
       if (row.launches) {
         await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
         await page.click('#btn-launch-or-update');
-        await waitForFile(path.join(gameDir, 'launched'), 30000);
+        await waitForFile(path.join(gameDir, 'launched'));
       }
     } finally {
       if (row.release) row.release(launcher.gameDir);  // also after a failed assertion

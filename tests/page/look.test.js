@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { launchBrowser, newPage } = require('./support/browser');
 const { startCdn, makeGameFolder, startLauncher, waitForStartup } = require('./support/real-launcher');
-const { waitForClass } = require('./support/wait');
+const { waitForClass, waitForStillness } = require('./support/wait');
 const { pauseClockAt } = require('./support/clock');
 const { screenshot } = require('./support/screenshots');
 
@@ -70,7 +70,7 @@ test('breakpoints at the reference sizes, with screenshots', async () => {
     await waitForClass(page, '.main-layout', 'visible');
     await waitForClass(page, '#bg-image', 'loaded');
     await page.waitForSelector('#news-grid .news-card');
-    await page.waitForTimeout(800); // let the 0.35 s reveal and the 0.7 s fade finish
+    await waitForStillness(page);
     const facts = await layoutFacts(page);
     assert.deepEqual(facts, {
       newsColumns: size.newsColumns, iconButton: size.iconButton, icon: size.icon, logo: size.logo, overflowX: false,
@@ -79,12 +79,12 @@ test('breakpoints at the reference sizes, with screenshots', async () => {
     if (size.width === 1920) {
       await page.click('#news-grid .news-card');
       await waitForClass(page, '#news-modal-overlay', 'visible');
-      await page.waitForTimeout(400);
+      await waitForStillness(page);
       await screenshot(page, 'news-dialog');
       await page.click('#news-modal-close');
       await page.click('#btn-settings');
       await waitForClass(page, '#settings-modal-overlay', 'visible');
-      await page.waitForTimeout(400);
+      await waitForStillness(page);
       await screenshot(page, 'settings-dialog');
     }
     await page.context().close();

@@ -52,9 +52,9 @@ test('"Update game" fetches the missing patch files with progress, then offers t
   });
   await page.click('#btn-launch-or-update');
   assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
-  await waitForText(page, '#patch-progress-text', /^Downloading patch-4\.MPQ \(1\/2\) \d+%$/, 30000);
+  await waitForText(page, '#patch-progress-text', /^Downloading patch-4\.MPQ \(1\/2\) \d+%$/);
   assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'false');
-  await waitForText(page, '#patch-progress-speed', /^\d+(\.\d)? (KB|MB)\/s$/, 15000);
+  await waitForText(page, '#patch-progress-speed', /^\d+(\.\d)? (KB|MB)\/s$/);
   await screenshot(page, 'patch-progress');
 
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch', 60000);
@@ -63,9 +63,11 @@ test('"Update game" fetches the missing patch files with progress, then offers t
   await waitForClass(page, '#patch-download-row', 'visible', false);
   assert.deepEqual(page.alerts, []);
   const states = await page.evaluate(() => window.__patchStates);
-  const texts = [...new Set(states.map(([text]) => text.replace(/\d+%$/, 'N%')))];
-  assert.deepEqual(texts.filter((t) => t !== ''), ['Checking for updates...', 'Downloading patch-4.MPQ (1/2) N%',
-    'Downloading patch-enUS-4.MPQ (2/2) N%', 'Update complete.']);
+  const texts = [...new Set(states.map(([text]) => text.replace(/\d+%$/, 'N%')))].filter((t) => t !== '');
+  // "Checking for updates..." shows only when a frame is drawn before the first progress event.
+  if (texts[0] === 'Checking for updates...') texts.shift();
+  assert.deepEqual(texts, ['Downloading patch-4.MPQ (1/2) N%', 'Downloading patch-enUS-4.MPQ (2/2) N%',
+    'Update complete.']);
   const secondFile = states.filter(([text]) => text.startsWith('Downloading patch-enUS-4.MPQ'))
     .map(([, width]) => Number.parseFloat(width));
   assert.ok(secondFile.every((w) => w >= 50 && w <= 99), `bar while the second of two files loads: ${secondFile}`);
@@ -88,7 +90,7 @@ test('a failed patch run leaves "Launch" reachable and offers the update again',
   assert.equal(await page.isVisible('#btn-retry-update'), false);
 
   await page.click('#btn-launch-or-update');
-  await waitForClass(page, '#failure-modal-overlay', 'visible', true, 30000);
+  await waitForClass(page, '#failure-modal-overlay', 'visible');
   await screenshot(page, 'patch-run-failed');
   const failure = await takeFailure(page);
   assert.match(failure.raw, /^404 Not Found /);
@@ -102,7 +104,7 @@ test('a failed patch run leaves "Launch" reachable and offers the update again',
 
   // The retry runs the update again; it fails the same way and the game stays playable.
   await page.click('#btn-retry-update');
-  await takeFailure(page, 30000);
+  await takeFailure(page);
   await waitForText(page, '#btn-launch-or-update', 'Launch Frostmarch');
   assert.equal(await page.isVisible('#btn-retry-update'), true);
 });

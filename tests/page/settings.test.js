@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
-const { textOf, waitForText, waitForClass, takeFailure } = require('./support/wait');
+const { textOf, waitForText, waitForClass, waitForShown, takeFailure } = require('./support/wait');
 const { randomBytes, clientOnCdn } = require('./support/fixtures');
 const { screenshot } = require('./support/screenshots');
 
@@ -49,18 +49,17 @@ test('a Config.wtf with values outside the lists: they come first, selected, and
   assert.deepEqual(selected(modes), ['windowed']);
 
   await page.click('#settings-apply-btn');
-  await waitForClass(page, '#settings-saved-msg', 'hidden', false);
+  await waitForShown(page, '#settings-saved-msg');
   assert.equal(await textOf(page, '#settings-saved-msg'), 'Game settings saved.');
-  assert.equal(await page.getAttribute('#settings-saved-msg', 'aria-hidden'), 'false');
   assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'), original);
-  await waitForClass(page, '#settings-saved-msg', 'hidden', true, 8000);
+  await waitForClass(page, '#settings-saved-msg', 'hidden');
 
   // A changed choice is written; reopening rebuilds the lists without duplicates.
   await page.selectOption('#settings-resolution', '1920x1080');
   await page.selectOption('#settings-refresh', '144');
   await page.selectOption('#settings-window-mode', 'fullscreen');
   await page.click('#settings-apply-btn');
-  await waitForClass(page, '#settings-saved-msg', 'hidden', false);
+  await waitForShown(page, '#settings-saved-msg');
   assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'),
     'SET locale "enUS"\r\nSET gxResolution "1920x1080"\r\nSET gxRefresh "144"\r\nSET gxWindow "0"\r\nSET gxMaximize "0"\r\nSET sound "1"\r\n');
   await page.click('#settings-modal-close');
@@ -115,14 +114,14 @@ test('"Verify and repair" puts a damaged file right, says which, and then finds 
   assert.equal(await page.isEnabled('#settings-repair-btn'), true);
 
   await page.click('#settings-repair-btn');
-  await waitForText(page, '#settings-repair-status', 'Repaired 1 file: Data/common.MPQ.', 30000);
+  await waitForText(page, '#settings-repair-status', 'Repaired 1 file: Data/common.MPQ.');
   assert.deepEqual(fs.readFileSync(path.join(gameDir, 'Data/common.MPQ')), client['Data/common.MPQ']);
   assert.equal(fs.readFileSync(path.join(gameDir, 'Data/mine.txt'), 'utf8'), 'the player\'s');
   assert.equal(await textOf(page, '#settings-repair-btn'), 'Verify and repair');
   await screenshot(page, 'client-repaired');
 
   await page.click('#settings-repair-btn');
-  await waitForText(page, '#settings-repair-status', 'All 3 files are intact.', 30000);
+  await waitForText(page, '#settings-repair-status', 'All 3 files are intact.');
   assert.deepEqual(page.alerts, []);
 });
 

@@ -9,7 +9,7 @@ const net = require('node:net');
 const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { makeGameFolder, startLauncher } = require('./support/real-launcher');
-const { textOf, waitForClass } = require('./support/wait');
+const { textOf, waitForClass, waitForShown } = require('./support/wait');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -34,10 +34,6 @@ async function startSilentCdn() {
   };
 }
 
-// Far below the launcher's CDN time-outs (30 s for a document), so every step below happens while
-// the start-up calls are still waiting.
-const SOON = 5000;
-
 test('a CDN that never answers holds up neither the main content nor the settings', async () => {
   const cdn = await startSilentCdn();
   const original = 'SET gxResolution "1024x768"\r\nSET gxRefresh "60"\r\nSET gxWindow "1"\r\nSET gxMaximize "0"\r\n';
@@ -47,19 +43,20 @@ test('a CDN that never answers holds up neither the main content nor the setting
   const page = await newPage(browser);
   try {
     await page.goto(shell.url);
-    await waitForClass(page, '.main-layout', 'visible', true, SOON);
-    await page.click('#btn-settings', { timeout: SOON });
-    await waitForClass(page, '#settings-modal-overlay', 'visible', true, SOON);
-    await waitForClass(page, '#settings-game-form', 'hidden', false, SOON);
-    await page.selectOption('#settings-resolution', '1920x1080', { timeout: SOON });
-    await page.click('#settings-apply-btn', { timeout: SOON });
-    await waitForClass(page, '#settings-saved-msg', 'hidden', false, SOON);
+    await waitForClass(page, '.main-layout', 'visible');
+    await page.click('#btn-settings');
+    await waitForClass(page, '#settings-modal-overlay', 'visible');
+    await waitForClass(page, '#settings-game-form', 'hidden', false);
+    await page.selectOption('#settings-resolution', '1920x1080');
+    await page.click('#settings-apply-btn');
+    await waitForShown(page, '#settings-saved-msg');
     assert.equal(await textOf(page, '#settings-saved-msg'), 'Game settings saved.');
     assert.equal(fs.readFileSync(path.join(gameDir, 'WTF/Config.wtf'), 'utf8'),
       original.replace('1024x768', '1920x1080'));
 
     // The start-up calls are still at the CDN, unanswered: no info report, still loading, and the
-    // buttons that need the report wait for it.
+    // buttons that need the report wait for it. The launcher gives up on a silent CDN after 30 s,
+    // so this also shows that the steps above did not wait for the CDN.
     assert.ok(cdn.connections() > 0);
     assert.equal(await textOf(page, '#launcher-version'), '');
     assert.deepEqual(await page.$$eval('#info-grid dt, #info-grid dd', (els) => els.map((e) => e.textContent)),

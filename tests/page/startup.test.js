@@ -69,7 +69,7 @@ test('a forced launcher update that fails verification says why and lets the pla
   assert.equal(await page.isVisible('.main-layout'), false);
 
   await page.click('#btn-download-restart');
-  const failure = await takeFailure(page, 30000);
+  const failure = await takeFailure(page);
   assert.match(failure.raw, /verification/);
   assert.equal(failure.sentence, 'The new launcher could not be verified as coming from the server\'s team, so it was not installed.');
   await page.waitForFunction(() => !document.querySelector('#btn-download-restart').disabled);

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
 const { screenshot } = require('./support/screenshots');
+const { waitForStillness } = require('./support/wait');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -80,7 +81,7 @@ test('the main action is in view at every window size, and a large window is use
       await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
       if (state.act) await state.act(page);
       await page.waitForSelector(state.main, { state: 'visible' });
-      await new Promise((r) => setTimeout(r, 400)); // the content's fade-in
+      await waitForStillness(page); // the content's fade-in
       const facts = await placement(page, state.main);
       const where = `${name} at ${width}x${height}`;
       assert.equal(facts.inView, true, `${state.main} in view: ${where}`);

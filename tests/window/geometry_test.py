@@ -13,9 +13,8 @@ import json
 import os
 import subprocess
 import sys
-import time
 
-from x_session import TITLE, XSession, fail, run, wait_for
+from x_session import PATIENCE, TITLE, XSession, fail, run, wait_for
 
 SCREEN = (1600, 900)
 
@@ -32,11 +31,13 @@ def maximised(session, window_id):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
-def start(session, game, launcher):
+def start(session, game, launcher, placed, what):
+    """Starts the launcher and waits until its window shows and `placed(window_id)` holds."""
     window = session.start_window(game, launcher)
-    wait_for(lambda: session.window_ids(), 60, "the launcher window")
-    time.sleep(2)  # the window manager has placed it
-    return window, session.window_ids()[0]
+    wait_for(lambda: session.window_ids(), PATIENCE, "the launcher window")
+    window_id = session.window_ids()[0]
+    wait_for(lambda: placed(window_id), PATIENCE, what)
+    return window, window_id
 
 
 def close(session, window):
@@ -58,38 +59,30 @@ def main():
         game = session.make_game_folder(launcher, "https://127.0.0.1:9/wow-updates", {})
         state_file = os.path.join(env["XDG_CONFIG_HOME"], app_id, "window-state.json")
 
-        window, wid = start(session, game, launcher)
-        if not maximised(session, wid):
-            fail("the first start did not open maximised")
+        window, wid = start(session, game, launcher, lambda w: maximised(session, w),
+                            "the first start to open maximised")
         run(["wmctrl", "-r", TITLE, "-b", "remove,maximized_vert,maximized_horz"], env)
-        wait_for(lambda: not maximised(session, wid), 10, "the window to leave the maximised state")
+        wait_for(lambda: not maximised(session, wid), PATIENCE, "the window to leave the maximised state")
         run(["xdotool", "windowsize", "--sync", wid, "900", "600"], env)
         run(["xdotool", "windowmove", "--sync", wid, "150", "120"], env)
-        time.sleep(1)
+        wait_for(lambda: geometry(session, wid)[2:] == (900, 600), PATIENCE, "the window to be 900x600")
         left = geometry(session, wid)
-        if left[2:] != (900, 600):
-            fail(f"the window was not resized to 900x600: {left}")
         close(session, window)
 
-        window, wid = start(session, game, launcher)
-        again = geometry(session, wid)
+        window, wid = start(session, game, launcher, lambda w: geometry(session, w) == left,
+                            f"the window to start where it was left, at {left}")
         if maximised(session, wid):
             fail("a window closed out of the maximised state started maximised")
-        if again != left:
-            fail(f"the window was left at {left} but started at {again}")
-        print(f"restored at {again}", flush=True)
+        print(f"restored at {left}", flush=True)
 
         run(["wmctrl", "-r", TITLE, "-b", "add,maximized_vert,maximized_horz"], env)
-        wait_for(lambda: maximised(session, wid), 10, "the window to be maximised")
+        wait_for(lambda: maximised(session, wid), PATIENCE, "the window to be maximised")
         close(session, window)
-        window, wid = start(session, game, launcher)
-        if not maximised(session, wid):
-            fail("a window closed maximised did not start maximised")
+        window, wid = start(session, game, launcher, lambda w: maximised(session, w),
+                            "a window closed maximised to start maximised")
         run(["wmctrl", "-r", TITLE, "-b", "remove,maximized_vert,maximized_horz"], env)
-        wait_for(lambda: not maximised(session, wid), 10, "the window to leave the maximised state")
-        time.sleep(1)
-        if geometry(session, wid) != left:
-            fail(f"under the maximised state the normal geometry {left} became {geometry(session, wid)}")
+        wait_for(lambda: not maximised(session, wid) and geometry(session, wid) == left, PATIENCE,
+                 f"the normal geometry {left} under the maximised state to come back")
         close(session, window)
 
         # A place no screen shows any more: the window comes back onto the screen.
@@ -98,12 +91,11 @@ def main():
         store["main"].update({"x": 5000, "y": 4000, "maximized": False})
         with open(state_file, "w") as f:
             json.dump(store, f)
-        window, wid = start(session, game, launcher)
-        x, y, width, height = geometry(session, wid)
-        if not (0 <= x < SCREEN[0] - 64 and 0 <= y < SCREEN[1] - 64):
-            fail(f"a window saved off the screen opened at {x},{y}")
-        if (width, height) != (900, 600):
-            fail(f"the window saved off the screen lost its size: {width}x{height}")
+        def on_screen_at_its_size(window_id):
+            x, y, width, height = geometry(session, window_id)
+            return 0 <= x < SCREEN[0] - 64 and 0 <= y < SCREEN[1] - 64 and (width, height) == (900, 600)
+        window, wid = start(session, game, launcher, on_screen_at_its_size,
+                            "a window saved off the screen to open on it at 900x600")
         close(session, window)
         print("1 passed, 0 failed", flush=True)
     finally:

@@ -19,10 +19,11 @@ import sys
 import threading
 import time
 
-from x_session import TITLE, XSession, fail, run, wait_for
+from x_session import PATIENCE, TITLE, XSession, fail, run, wait_for
 
-# Far below the 30 s the start-up calls wait for a silent CDN, with room for a busy machine.
-SOON = 10
+# A closed window must not wait for the start-up calls, which wait 30 s for a silent CDN: the
+# launcher ends well before then, with room for a busy machine.
+PROMPT_EXIT = 10
 
 # Where the page puts the gear and the settings dialog's apply button in the maximised window on
 # the 1600x900 screen (the apply button's point lies in its left padding, clear of its dark label).
@@ -100,20 +101,22 @@ def main():
         if window.poll() is not None:
             fail("the launcher ended early: " + window.stdout.read())
 
-        wait_for(lambda: cdn.waiting_calls() >= 2, SOON, "the start-up calls to reach the CDN")
+        wait_for(lambda: cdn.waiting_calls() >= 2, PATIENCE, "the start-up calls to reach the CDN")
         session.screenshot(os.path.join(screenshot_dir, "launcher-window-silent-cdn-loading.png"))
 
         clicked = time.monotonic()
         session.click(window_id, *GEAR)
-        wait_for(lambda: apply_button_shown(session, window_id), SOON, "the settings dialog")
+        wait_for(lambda: apply_button_shown(session, window_id), PATIENCE, "the settings dialog")
         session.click(window_id, *APPLY)
-        wait_for(lambda: read_text(config_wtf) != CONFIG_WTF, SOON, "Apply game settings to rewrite Config.wtf")
+        wait_for(lambda: read_text(config_wtf) != CONFIG_WTF, PATIENCE, "Apply game settings to rewrite Config.wtf")
         applied = time.monotonic() - clicked
         session.screenshot(os.path.join(screenshot_dir, "launcher-window-silent-cdn-settings.png"))
         written = read_text(config_wtf)
         for line in ('SET gxResolution "1024x768"', "SET gxRefresh", "SET gxWindow", "SET gxMaximize"):
             if line not in written:
                 fail(f"Config.wtf lacks {line!r}: {written!r}")
+        # The start-up calls give up on a silent CDN after 30 s: still waiting, they show that the
+        # settings did not wait for them.
         if cdn.waiting_calls() < 2:
             fail("the start-up calls ended before the settings were applied")
         print(f"settings opened and applied {applied:.1f} s after the click on the gear, the start-up calls still waiting",
@@ -122,7 +125,7 @@ def main():
         closed = time.monotonic()
         run(["wmctrl", "-c", TITLE], session.env)
         try:
-            status = window.wait(timeout=SOON)
+            status = window.wait(timeout=PROMPT_EXIT)
         except subprocess.TimeoutExpired:
             fail("the launcher did not end after its window was closed while the CDN stayed silent")
         if status != 0:

@@ -24,7 +24,7 @@ import sys
 import threading
 import time
 
-from x_session import TITLE, XSession, fail, run, wait_for
+from x_session import PATIENCE, TITLE, XSession, fail, run, wait_for
 
 
 # A page that, shown in the window, would use the bridge to rewrite the game's settings.
@@ -135,7 +135,7 @@ def play_hostile_news(session, window_id, cdn, config_wtf, opened_urls, screensh
     for y in (500, 517, 534):  # lines of the link, under where the form's button would lie
         session.click(window_id, 640, y)
     link = f"http://127.0.0.1:{cdn.server_address[1]}/link.html"
-    wait_for(lambda: link in read_text(opened_urls), 10, "the clicked link to reach the system browser")
+    wait_for(lambda: link in read_text(opened_urls), PATIENCE, "the clicked link to reach the system browser")
     session.screenshot(os.path.join(screenshot_dir, "launcher-window-hostile-news.png"))
     session.click(window_id, 100, 100)  # the backdrop closes the dialog
     time.sleep(1)
@@ -181,7 +181,7 @@ def main():
         # "Download client".
         run(["xdotool", "windowactivate", "--sync", ids[0]], env, check=False)
         run(["xdotool", "key", "--delay", "150", "Tab", "Tab", "Tab", "Tab", "Return"], env)
-        wait_for(cdn.archive_streaming.is_set, 30, "the download worker to request client.zip")
+        wait_for(cdn.archive_streaming.is_set, PATIENCE, "the download worker to request client.zip")
         time.sleep(1)
 
         play_hostile_news(session, ids[0], cdn, config_wtf, opened_urls, screenshot_dir)
@@ -189,9 +189,9 @@ def main():
         # Out of the maximised state the window has its normal size, and it does not shrink below
         # its minimum.
         run(["wmctrl", "-r", TITLE, "-b", "remove,maximized_vert,maximized_horz"], env)
-        wait_for(lambda: session.window_size(ids[0]) == (1280, 720), 10, "the 1280x720 normal size")
+        wait_for(lambda: session.window_size(ids[0]) == (1280, 720), PATIENCE, "the 1280x720 normal size")
         run(["xdotool", "windowsize", ids[0], "100", "100"], env)
-        wait_for(lambda: session.window_size(ids[0]) == (480, 360), 10, "the 480x360 minimum size")
+        wait_for(lambda: session.window_size(ids[0]) == (480, 360), PATIENCE, "the 480x360 minimum size")
 
         run(["wmctrl", "-c", TITLE], env)
         try:

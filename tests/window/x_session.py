@@ -16,6 +16,9 @@ import time
 
 TITLE = "WoW Frostmarch Launcher"
 SKIP = 77
+# Seconds a wait may take before the test fails. A wait ends as soon as its condition holds; this
+# only bounds a launcher that never gets there, on a machine that may be busy with a build.
+PATIENCE = 60
 
 
 def fail(message):

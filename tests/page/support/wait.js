@@ -2,6 +2,11 @@
 // Small waiting helpers: the page renders progress once per animation frame, so
 // assertions poll the DOM until it shows the expected state.
 
+// How long a wait may take before the test fails. A wait ends as soon as its condition holds, so
+// this only bounds a launcher that never gets there; it is long because a loaded machine (both
+// cores busy with a build) can hold the page back for many seconds.
+const PATIENCE_MS = 60000;
+
 async function textOf(page, selector) {
   return page.$eval(selector, (el) => el.textContent);
 }
@@ -17,7 +22,7 @@ async function pageHolds(page, check, arg, timeout) {
   }
 }
 
-async function waitForText(page, selector, expected, timeout = 10000) {
+async function waitForText(page, selector, expected, timeout = PATIENCE_MS) {
   const want = expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : expected;
   const shows = ([sel, text]) => {
     const el = document.querySelector(sel);
@@ -29,7 +34,7 @@ async function waitForText(page, selector, expected, timeout = 10000) {
   throw new Error(`${selector}: expected ${expected}, page shows ${JSON.stringify(actual)}`);
 }
 
-async function waitForClass(page, selector, className, present = true, timeout = 10000) {
+async function waitForClass(page, selector, className, present = true, timeout = PATIENCE_MS) {
   const hasClass = ([sel, cls, wanted]) => {
     const el = document.querySelector(sel);
     return !!el && el.classList.contains(cls) === wanted;
@@ -38,13 +43,32 @@ async function waitForClass(page, selector, className, present = true, timeout =
   throw new Error(`${selector}: expected class ${className} ${present ? 'present' : 'absent'} within ${timeout} ms`);
 }
 
+// Waits until the element is shown to everyone: without the class "hidden" and not aria-hidden.
+async function waitForShown(page, selector, timeout = PATIENCE_MS) {
+  const shown = (sel) => {
+    const el = document.querySelector(sel);
+    return !!el && !el.classList.contains('hidden') && el.getAttribute('aria-hidden') === 'false';
+  };
+  if (await pageHolds(page, shown, selector, timeout)) return;
+  throw new Error(`${selector}: not shown within ${timeout} ms`);
+}
+
+// Waits until every finite CSS transition and animation of the page has finished, so that nothing
+// is measured or photographed half faded in. (Endless ones, such as a spinner, never finish.)
+async function waitForStillness(page, timeout = PATIENCE_MS) {
+  const still = () => document.getAnimations()
+    .every((a) => a.playState !== 'running' || a.effect.getTiming().iterations === Infinity);
+  if (await pageHolds(page, still, null, timeout)) return;
+  throw new Error(`the page's transitions did not finish within ${timeout} ms`);
+}
+
 function barWidth(page, id) {
   return page.$eval('#' + id, (el) => el.style.width);
 }
 
 // Waits for the failure dialog, reads it and closes it with OK. `raw` is the launcher's own text:
 // the one behind "Details", or the sentence itself when the failure has no other.
-async function takeFailure(page, timeout = 10000) {
+async function takeFailure(page, timeout = PATIENCE_MS) {
   await waitForClass(page, '#failure-modal-overlay', 'visible', true, timeout);
   const shown = await page.evaluate(() => {
     const text = (id) => document.getElementById(id).textContent;
@@ -64,7 +88,7 @@ function failureOpen(page) {
 }
 
 // Waits until something the launcher started (the game) has made the file.
-async function waitForFile(file, timeout = 10000) {
+async function waitForFile(file, timeout = PATIENCE_MS) {
   const deadline = Date.now() + timeout;
   while (!require('node:fs').existsSync(file)) {
     if (Date.now() > deadline) throw new Error(`${file} did not appear`);
@@ -72,4 +96,4 @@ async function waitForFile(file, timeout = 10000) {
   }
 }
 
-module.exports = { textOf, waitForText, waitForClass, waitForFile, barWidth, takeFailure, failureOpen };
+module.exports = { PATIENCE_MS, textOf, waitForText, waitForClass, waitForShown, waitForStillness, waitForFile, barWidth, takeFailure, failureOpen };
