@@ -49,13 +49,9 @@ Partial start_over(const std::filesystem::path& dest) {
 }
 
 Partial existing_partial(const std::filesystem::path& dest, std::optional<std::uint64_t> expected_size) {
-  // Only a plain file is continued: a link in its place would carry the bytes elsewhere.
+  // A link in the file's place would carry the bytes elsewhere: the link goes, not its target.
   std::error_code error;
-  const auto type = std::filesystem::symlink_status(dest, error).type();
-  if (!error && type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular &&
-      type != std::filesystem::file_type::directory) {
-    return start_over(dest);
-  }
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(dest, error))) return start_over(dest);
   Partial partial{file_size_or_zero(dest), read_resume_record(dest).value_or(ResumeRecord{})};
   // A file longer than the object holds bytes of something else.
   const auto object_size = partial.record.size ? partial.record.size : expected_size;
