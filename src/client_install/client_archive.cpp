@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "client_install/client_files.hpp"
 #include "client_install/entry_file.hpp"
 #include "archive/entry_path.hpp"
+#include "net/resume_record.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/file_digest.hpp"
 #include "archive/zip_archive.hpp"
 
@@ -31,9 +34,9 @@ void send_progress(EventSink& events, std::size_t current, std::size_t total) {
 }
 
 // Why unpacking stopped: the archive's bytes are bad (fetching it again helps), the archive needs
-// something this reader lacks (fetching it again does not), the disk refused a write, or the
-// launcher is closing.
-enum class Fault { DamagedArchive, UnsupportedArchive, Disk, Stopped };
+// something this reader lacks or names an entry this system cannot give a file (fetching it again
+// does not), the disk refused a write, or the launcher is closing.
+enum class Fault { DamagedArchive, UnsupportedArchive, UnusableName, Disk, Stopped };
 
 struct UnpackFailure {
   Fault fault;
@@ -51,13 +54,16 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
   if (!entry_name.empty()) text += " (unpacking " + entry_name + ")";
   switch (failure.fault) {
     case Fault::DamagedArchive: {
-      std::error_code ignored;
-      std::filesystem::remove(client_archive_path(game_folder), ignored);
+      discard_download(client_archive_path(game_folder));
       return make_error(text + ". The downloaded client archive is damaged and has been removed; start the download "
                                "again to fetch a fresh copy.");
     }
     case Fault::UnsupportedArchive:
       return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.");
+    case Fault::UnusableName:
+      return make_error(text + ". The server's client archive holds an entry whose name this system cannot give a "
+                               "file; the archive is at fault, not your disk, so trying again will not help. Please tell "
+                               "the server's staff.");
     case Fault::Disk:
       return make_error(text + ". No file was left half-written. Free some disk space if the disk is full, then start "
                                "the download again to finish the installation.");
@@ -90,6 +96,8 @@ Fault fault_of_entry_file(EntryFileFailure::Cause cause) {
       return Fault::DamagedArchive;
     case EntryFileFailure::Cause::Disk:
       return Fault::Disk;
+    case EntryFileFailure::Cause::Name:
+      return Fault::UnusableName;
     case EntryFileFailure::Cause::Stopped:
       return Fault::Stopped;
   }
@@ -97,6 +105,35 @@ Fault fault_of_entry_file(EntryFileFailure::Cause cause) {
 }
 
 bool is_set(const PauseFlag& flag) { return flag && flag->load(std::memory_order_relaxed); }
+
+// The folders whose entries unpacking changed: each file's folder and every folder above it up to
+// the game folder (a folder made for the file is itself a new entry in its parent).
+class TouchedFolders {
+ public:
+  explicit TouchedFolders(const std::filesystem::path& game_folder) : game_folder_(game_folder) {}
+
+  void add(const std::filesystem::path& file) {
+    // Up from the file's folder to the game folder; a folder seen before had its parents added then.
+    for (auto folder = file.parent_path(); folders_.insert(folder).second; folder = folder.parent_path()) {
+      if (folder == game_folder_ || folder == folder.parent_path()) break;
+    }
+  }
+
+  // Each file's bytes were flushed before its rename; flushing each folder once here, rather than
+  // after every rename, makes every name durable at the cost of one flush per folder, not per file.
+  // Until then a crash may lose a name, never leave a half-written file under one, and the marker,
+  // removed only after this, sends the player back to "Finish installation".
+  Status flush() const {
+    for (const auto& folder : folders_) {
+      if (auto flushed = flush_folder(folder); !flushed) return flushed;
+    }
+    return {};
+  }
+
+ private:
+  std::filesystem::path game_folder_;
+  std::set<std::filesystem::path> folders_;
+};
 
 }  // namespace
 
@@ -113,8 +150,7 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
   }
   // Only ASCII letters can equal a hexadecimal digest, so ASCII lower-casing decides alike.
   if (ascii_lower(expected) == digest) return {};
-  std::error_code ignored;
-  std::filesystem::remove(archive, ignored);
+  discard_download(archive);
   return make_error("Client zip SHA256 mismatch: expected " + expected + " got " + digest);
 }
 
@@ -131,6 +167,7 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
   send_progress(events, 0, total);
   std::vector<char> buffer(kCopyBufferBytes);
 
+  TouchedFolders touched(game_folder);
   std::size_t done = 0;
   for (const std::size_t i : unpack_order(*archive)) {
     const zip::Entry& entry = archive->entry(i);
@@ -148,6 +185,7 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
           return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
         }
         std::filesystem::create_directories(target.parent_path(), ignored);
+        touched.add(target);
         if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
           return explain({fault_of_entry_file(failure->cause), failure->text}, entry.name, game_folder);
         }
@@ -155,6 +193,7 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
     }
     send_progress(events, ++done, total);
   }
+  if (auto flushed = touched.flush(); !flushed) return explain({Fault::Disk, flushed.error()}, "", game_folder);
   return {};
 }
 

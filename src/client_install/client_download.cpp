@@ -7,6 +7,7 @@
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
 #include "client_install/space_check.hpp"
+#include "net/resume_record.hpp"
 #include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
@@ -44,7 +45,11 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
 
   std::optional<std::string> known_digest;
   // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
-  const bool complete = job.size && *job.size > 0 && downloaded_bytes(archive).value_or(0) >= *job.size;
+  const bool size_known = job.size && *job.size > 0;
+  const std::uint64_t on_disk = downloaded_bytes(archive).value_or(0);
+  // An archive longer than the descriptor's is another one: it goes and the download starts again.
+  if (size_known && on_disk > *job.size) discard_download(archive);
+  const bool complete = size_known && on_disk == *job.size;
   if (!complete) {
     auto transferred = transfer_archive(job, worker.events);
     if (!transferred) return std::move(transferred).take_error();
@@ -58,8 +63,7 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
   // The marker goes first: once it is gone the client counts as installed, and a left-over
   // archive is ignored, while an archive gone with the marker still there would be fetched again.
   std::filesystem::remove(client_marker_path(job.game_folder), error);
-  std::filesystem::remove(archive, error);
-  std::filesystem::remove(segments_record_path(archive), error);
+  discard_download(archive);
   return job.prepare_client(worker.platform, job.game_folder);
 }
 
@@ -84,7 +88,7 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
   if (std::filesystem::exists(archive, error) && read_download_kind(*game_folder) != kind) {
     std::filesystem::remove(archive, error);
     if (error) return make_error(error.message());
-    std::filesystem::remove(segments_record_path(archive), error);
+    discard_download(archive);
   }
   write_download_kind(*game_folder, kind);
 

@@ -1,5 +1,6 @@
 #include "client_install/client_manifest.hpp"
 
+#include "core/files.hpp"
 #include "net/transfer.hpp"
 
 namespace frostmarch {
@@ -9,6 +10,10 @@ Result<ClientManifest> ClientManifest::read(const json::Object& object) {
   if (!file) return std::move(file).take_error();
   auto size = object.optional_u64("sizeBytes");
   if (!size) return std::move(size).take_error();
+  if (*size && **size > kLargestFileBytes) {
+    return make_error("The client descriptor gives the archive a size of " + std::to_string(**size) +
+                      " bytes, more than a file can hold; the realm's CDN needs fixing.");
+  }
   auto sha256 = object.optional_string("sha256");
   if (!sha256) return std::move(sha256).take_error();
   return ClientManifest{std::move(file).value(), *size, std::move(sha256).value()};

@@ -25,7 +25,7 @@ std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const
     std::filesystem::remove(temporary, ignored);
     return EntryFileFailure{cause, std::move(text)};
   };
-  if (!file) return fail(Cause::Disk, file.error());
+  if (!file) return fail(file_name_refused(temporary) ? Cause::Name : Cause::Disk, file.error());
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) return fail(Cause::Stopped, "stopped");
     auto n = reader.read(buffer);
@@ -33,6 +33,7 @@ std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const
     if (*n == 0) break;
     if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Cause::Disk, written.error());
   }
+  if (auto flushed = file->flush(); !flushed) return fail(Cause::Disk, flushed.error());
   if (auto closed = file->close(); !closed) return fail(Cause::Disk, closed.error());
   std::error_code error;
   std::filesystem::rename(temporary, target, error);

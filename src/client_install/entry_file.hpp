@@ -16,14 +16,17 @@ struct EntryFileFailure {
   enum class Cause {
     DamagedArchive,  // the entry's bytes were bad
     Disk,            // the disk refused
+    Name,            // the file system cannot hold the entry's name
     Stopped,         // `stop` was set before the entry was whole
   };
   Cause cause;
   std::string text;
 };
 
-// The temporary file goes on failure; the target keeps what it held before. `stop` (optional) is
-// looked at before each chunk, so that a large entry does not hold up a stop.
+// The temporary file goes on failure; the target keeps what it held before. The file's bytes are
+// flushed to the disk before it takes the target's name; the folder's entry is the caller's to
+// flush (platform/durable_files.hpp). `stop` (optional) is looked at before each chunk, so that a
+// large entry does not hold up a stop.
 std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
                                                  std::vector<char>& buffer, const PauseFlag& stop = nullptr);
 

@@ -9,6 +9,11 @@
 
 namespace frostmarch {
 
+// The largest size a file named by the CDN may have: 8 PiB (2^53 bytes), the most one NTFS file
+// holds and far beyond any drive. A size above it is a fault of the CDN's documents, refused before
+// any sum or allocation is made with it (the page's numbers, too, are exact only up to 2^53).
+inline constexpr std::uint64_t kLargestFileBytes = std::uint64_t{1} << 53;
+
 // The path that UTF-8 text names. (A plain std::string would be read in the system's code page on
 // Windows.)
 std::filesystem::path utf8_path(std::string_view text);

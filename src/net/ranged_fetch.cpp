@@ -18,16 +18,24 @@ Error changed_on_cdn(const std::string& url) {
   return make_error("The CDN's object " + url + " changed while it was being read; start again to read the new one.");
 }
 
-Error range_ignored(const std::string& url) {
+}  // namespace
+
+Error range_not_served(const std::string& url) {
   return make_error("The CDN answered " + url +
                     " without the byte range asked for; this needs a CDN that serves byte ranges (HTTP Range requests).");
 }
 
-}  // namespace
-
 std::optional<std::string> object_validator(const HttpResponse& response) {
-  if (auto etag = response.header("etag")) return etag;
+  if (auto etag = response.header("etag"); etag && !etag->starts_with("W/")) return etag;
   return response.header("last-modified");
+}
+
+RangeFit range_fit(const HttpResponse& answer, std::uint64_t first, std::optional<std::uint64_t> last,
+                   const std::optional<std::string>& validator) {
+  if (validator && object_validator(answer) != validator) return RangeFit::OtherVersion;
+  const ContentRange answered = parse_content_range(answer.header("content-range").value_or(""));
+  if (answer.status() != 206 || answered.first != first || (last && answered.last != last)) return RangeFit::OtherBytes;
+  return RangeFit::Fits;
 }
 
 Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_bytes) {
@@ -43,16 +51,16 @@ Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_byt
     std::optional<std::uint64_t> announced;  // the tail's length as the 206 answer states it
     if (body.status() == 206) {
       const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
-      if (!answered.total || !answered.first || *answered.last + 1 != *answered.total) return range_ignored(url);
+      if (!answered.total || !answered.first || *answered.last + 1 != *answered.total) return range_not_served(url);
       tail.object_size = *answered.total;
       announced = *answered.last - *answered.first + 1;
-      if (*announced > max_bytes) return range_ignored(url);
+      if (*announced > max_bytes) return range_not_served(url);
     } else if (body.content_length().value_or(max_bytes + 1) > max_bytes) {
-      return range_ignored(url);  // the whole object, larger than the tail asked for
+      return range_not_served(url);  // the whole object, larger than the tail asked for
     }
     auto bytes = body.read_text(max_bytes + 1);
     if (!bytes) return std::move(bytes).take_error();
-    if (bytes->size() > max_bytes) return range_ignored(url);
+    if (bytes->size() > max_bytes) return range_not_served(url);
     if (!announced) tail.object_size = bytes->size();
     if (announced && bytes->size() != *announced) {
       return transfer_error("request or response body error for url (" + url + ")");
@@ -78,16 +86,21 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
     if (!response) return std::move(response).take_error();
     HttpResponse& body = **response;
     if (!body.is_success()) return http_status_error(body.status(), url);
-    if (span.validator && object_validator(body) != span.validator) return changed_on_cdn(url);
-    const ContentRange answered = parse_content_range(body.header("content-range").value_or(""));
-    if (body.status() != 206 || answered.first != next || answered.last != span.end - 1) return range_ignored(url);
+    switch (range_fit(body, next, span.end - 1, span.validator)) {
+      case RangeFit::Fits:
+        break;
+      case RangeFit::OtherVersion:
+        return changed_on_cdn(url);
+      case RangeFit::OtherBytes:
+        return range_not_served(url);
+    }
     for (;;) {
       if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
       auto n = body.read(std::span(buffer.data(), static_cast<std::size_t>(
                                                       std::min<std::uint64_t>(buffer.size(), span.end - next + 1))));
       if (!n) return std::move(n).take_error();
       if (*n == 0) break;
-      if (*n > span.end - next) return range_ignored(url);
+      if (*n > span.end - next) return range_not_served(url);
       if (auto taken = sink(next, std::span<const char>(buffer.data(), *n)); !taken) return taken;
       next += *n;
     }

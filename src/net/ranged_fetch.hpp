@@ -16,8 +16,24 @@ namespace frostmarch {
 class HttpClient;
 class HttpResponse;
 
-// What names this version of the object: the response's ETag, else its Last-Modified.
+// What names this version of the object's bytes: the response's ETag, else its Last-Modified. A
+// weak ETag (W/"...") promises equal meaning, not equal bytes, so the Last-Modified date stands in.
 std::optional<std::string> object_validator(const HttpResponse& response);
+
+// How a 206 answer fits the bytes of an object already received.
+enum class RangeFit {
+  Fits,          // the bytes asked for, of the same version
+  OtherBytes,    // not a 206, or a Content-Range other than the one asked for
+  OtherVersion,  // the object changed: its validator is not the one the earlier bytes came with
+};
+
+// Whether the answer brings the object's bytes from `first` on (through `last` when given) of the
+// version `validator` names (not checked without one).
+RangeFit range_fit(const HttpResponse& answer, std::uint64_t first, std::optional<std::uint64_t> last,
+                   const std::optional<std::string>& validator);
+
+// "The CDN answered URL without the byte range asked for; ..."
+Error range_not_served(const std::string& url);
 
 struct ObjectTail {
   std::uint64_t object_size = 0;

@@ -16,6 +16,7 @@
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
 #include "net/ranged_fetch.hpp"
+#include "net/resume_record.hpp"
 #include "net/transfer_error.hpp"
 #include "platform/binary_file.hpp"
 #include "platform/file_replace.hpp"
@@ -320,11 +321,8 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
     return Result<std::uint64_t>(std::move(answer).take_error());
   }
   if (!answer->ranges_served) {
-    if (plan) {
-      // The single connection continues the bytes that are in order and starts the rest afresh.
-      std::filesystem::resize_file(dest, final_prefix(*plan), ignored);
-      std::filesystem::remove(record, ignored);
-    }
+    // No range of this object can be had: the single connection fetches it whole.
+    if (plan) discard_download(dest);
     return std::nullopt;
   }
   if (plan && plan->validator != answer->validator) {
@@ -333,6 +331,12 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
     std::filesystem::remove(dest, ignored);
   }
   if (!plan) {
+    // Bytes the single connection received are kept only when they are of this very object.
+    const auto single = read_resume_record(dest);
+    if (!single || !single->validator || single->validator != answer->validator || single->size != size) {
+      std::filesystem::remove(dest, ignored);
+    }
+    std::filesystem::remove(resume_record_path(dest), ignored);
     const std::uint64_t kept = file_size_or_zero(dest);
     if (kept == 0) {
       auto created = OutputFile::create(dest);

@@ -9,6 +9,8 @@
 #include "platform/binary_file.hpp"
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
+#include "net/ranged_fetch.hpp"
+#include "net/resume_record.hpp"
 #include "net/segmented_download.hpp"
 
 namespace frostmarch {
@@ -29,14 +31,55 @@ std::optional<std::uint64_t> content_range_total(const std::optional<std::string
   return parse_content_range(*value).total;
 }
 
-ObjectValidators validators_of(const HttpResponse& response) {
-  ObjectValidators validators{response.header("etag"), response.header("last-modified"), std::nullopt};
-  if (response.status() == 206) {
-    validators.size = content_range_total(response.header("content-range"));
-  } else {
-    validators.size = response.content_length();
-  }
-  return validators;
+// The object's known size; 0 counts as unknown.
+std::optional<std::uint64_t> expected_size_of(const DownloadOptions& options) {
+  if (options.expected_size && *options.expected_size != 0) return options.expected_size;
+  return std::nullopt;
+}
+
+// The bytes of the destination already received, and which version of the object they are.
+struct Partial {
+  std::uint64_t bytes = 0;
+  ResumeRecord record;
+};
+
+Partial start_over(const std::filesystem::path& dest) {
+  discard_download(dest);
+  return {};
+}
+
+Partial existing_partial(const std::filesystem::path& dest, std::optional<std::uint64_t> expected_size) {
+  // A link in the file's place would carry the bytes elsewhere: the link goes, not its target.
+  std::error_code error;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(dest, error))) return start_over(dest);
+  Partial partial{file_size_or_zero(dest), read_resume_record(dest).value_or(ResumeRecord{})};
+  // A file longer than the object holds bytes of something else.
+  const auto object_size = partial.record.size ? partial.record.size : expected_size;
+  if (object_size && partial.bytes > *object_size) return start_over(dest);
+  return partial;
+}
+
+// What the record of a file started from this answer holds.
+ResumeRecord record_of(const HttpResponse& response) {
+  ResumeRecord record{object_validator(response), std::nullopt};
+  record.size = response.status() == 206 ? content_range_total(response.header("content-range")) : response.content_length();
+  return record;
+}
+
+// Whether a 206 answer continues the partial file exactly: its range starts where the file ends,
+// and it is of the object the file's bytes came from (same validator, same size). Bytes whose
+// version is unknown (no record, or a server that names none) are never continued.
+bool continues(const HttpResponse& answer, const Partial& partial) {
+  if (!partial.record.validator) return false;
+  if (range_fit(answer, partial.bytes, std::nullopt, partial.record.validator) != RangeFit::Fits) return false;
+  return !partial.record.size || content_range_total(answer.header("content-range")) == partial.record.size;
+}
+
+// The file is whole: its record has served its purpose.
+std::uint64_t finish(const std::filesystem::path& dest, std::uint64_t size) {
+  std::error_code ignored;
+  std::filesystem::remove(resume_record_path(dest), ignored);
+  return size;
 }
 
 }  // namespace
@@ -81,43 +124,57 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
     if (error) return make_error(error.message());
   }
   if (auto segmented = download_segmented(url, dest, options)) return std::move(*segmented);
-  std::uint64_t on_disk = file_size_or_zero(dest);
+  Partial partial = existing_partial(dest, expected_size_of(options));
   // A pause ends a read that waits for a silent server at once, not after the stall time-out.
   const StopScope pause_scope([&options] { return is_paused(options); });
   const HttpClient client(HttpTimeouts::Download);
   std::vector<char> buffer(kReadBufferBytes);
 
-  for (int attempt = 1;; ++attempt) {
+  for (int failures = 0;;) {
     if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
     Error failure;
     HttpRange range;
-    if (on_disk > 0) {
-      range.start = on_disk;
-      range.if_range = options.if_range;
+    if (partial.bytes > 0) {
+      range.start = partial.bytes;
+      range.if_range = partial.record.validator;
     }
     auto response = client.get(url, range);
     if (!response) {
       failure = std::move(response).take_error();
-    } else if ((*response)->status() == 416 && on_disk > 0 &&
-               content_range_total((*response)->header("content-range")) == on_disk) {
-      return on_disk;  // asked for the bytes after the end of a file that is already complete
+    } else if ((*response)->status() == 416 && partial.bytes > 0) {
+      // Asked for the bytes after the end of the file: complete when the object is as long as it.
+      if (content_range_total((*response)->header("content-range")) == partial.bytes) {
+        return finish(dest, partial.bytes);
+      }
+      partial = start_over(dest);  // longer than the object: not a part of it
+      continue;
     } else if (!(*response)->is_success()) {
       failure = http_status_error((*response)->status(), url);
     } else {
       HttpResponse& body = **response;
-      // A server that ignores Range sends the whole object: start the file again from zero.
-      if (on_disk > 0 && body.status() == 200) on_disk = 0;
-      std::uint64_t total = 0;
-      if (options.expected_size && *options.expected_size != 0) {
-        total = *options.expected_size;
-      } else {
-        total = body.content_length().value_or(0) + (body.status() == 206 ? on_disk : 0);
+      if (partial.bytes > 0 && body.status() == 206 && !continues(body, partial)) {
+        partial = start_over(dest);
+        continue;
       }
-      if (on_disk == 0 && options.on_new_file) options.on_new_file(validators_of(body));
-      auto file = on_disk > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
+      // A server that ignores Range sends the whole object: the file starts again from zero.
+      if (body.status() != 206) partial.bytes = 0;
+      if (partial.bytes == 0) {
+        if (body.status() == 206 && range_fit(body, 0, std::nullopt, std::nullopt) != RangeFit::Fits) {
+          return range_not_served(url);
+        }
+        partial.record = record_of(body);
+        write_resume_record(dest, partial.record);
+      }
+      std::uint64_t total = 0;
+      if (expected_size_of(options)) {
+        total = *expected_size_of(options);
+      } else {
+        total = body.content_length().value_or(0) + (body.status() == 206 ? partial.bytes : 0);
+      }
+      auto file = partial.bytes > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
       if (!file) return std::move(file).take_error();
-      if (options.on_prefix) options.on_prefix(on_disk);
-      if (options.observer && on_disk > 0 && total > 0) options.observer(on_disk, total);
+      if (options.on_prefix) options.on_prefix(partial.bytes);
+      if (options.observer && partial.bytes > 0 && total > 0) options.observer(partial.bytes, total);
 
       std::uint64_t written = 0;
       for (;;) {
@@ -128,28 +185,34 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         auto n = body.read(buffer);
         if (!n) {
           failure = std::move(n).take_error();
-          (void)file->close();
-          on_disk += written;
           break;
         }
         if (*n == 0) {
-          if (auto closed = file->close(); !closed) return std::move(closed).take_error();
-          return on_disk + written;
+          // A body that ends before the object does (a 206 of a closed range) is continued.
+          if (!partial.record.size || partial.bytes + written == *partial.record.size) {
+            if (auto closed = file->close(); !closed) return std::move(closed).take_error();
+            return finish(dest, partial.bytes + written);
+          }
+          failure = transfer_error("request or response body error for url (" + url + ")");
+          break;
         }
         const std::span<const char> block(buffer.data(), *n);
-        if (options.expected_size && *options.expected_size != 0 && on_disk + written + *n > *options.expected_size) {
+        if (expected_size_of(options) && partial.bytes + written + *n > *expected_size_of(options)) {
           (void)file->close();
-          return make_error(url + ": the server sent more than the " + std::to_string(*options.expected_size) +
+          discard_download(dest);  // bytes of an object other than the one asked for
+          return make_error(url + ": the server sent more than the " + std::to_string(*expected_size_of(options)) +
                             " bytes the file is known to have");
         }
         if (auto status = file->write(block); !status) return std::move(status).take_error();
         written += *n;
-        if (options.on_prefix) options.on_prefix(on_disk + written);
-        if (options.observer) options.observer(on_disk + written, total);
+        if (options.on_prefix) options.on_prefix(partial.bytes + written);
+        if (options.observer) options.observer(partial.bytes + written, total);
       }
+      (void)file->close();
+      partial.bytes += written;
     }
     if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
-    if (attempt == kAttempts || failure.kind != ErrorKind::Transient) return failure;
+    if (++failures == kAttempts || failure.kind != ErrorKind::Transient) return failure;
     if (!sleep_unless_stopped(kWaitBeforeRepeat)) return failure;
   }
 }

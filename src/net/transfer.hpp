@@ -48,17 +48,6 @@ using ProgressObserver = std::function<void(std::uint64_t bytes_on_disk, std::ui
 // Range header).
 using PrefixTap = std::function<void(std::uint64_t final_bytes)>;
 
-// What identifies one version of an object on the server, so that a partial file can be
-// continued later only with bytes of the same version.
-struct ObjectValidators {
-  std::optional<std::string> etag;
-  std::optional<std::string> last_modified;
-  std::optional<std::uint64_t> size;  // the whole object's size
-};
-
-// Sees the validators of each response that starts the file from byte 0.
-using ValidatorTap = std::function<void(const ObjectValidators&)>;
-
 struct DownloadOptions {
   std::shared_ptr<std::atomic<bool>> pause_flag;   // optional
   // Optional: the object's known size, the total of every progress report and a bound on what is
@@ -66,10 +55,6 @@ struct DownloadOptions {
   std::optional<std::uint64_t> expected_size;
   ProgressObserver observer;                       // optional
   PrefixTap on_prefix;                             // optional
-  // Sent as If-Range with a resumed request (optional): a server whose object changed sends it whole
-  // and the file starts over.
-  std::optional<std::string> if_range;
-  ValidatorTap on_new_file;                        // optional
   // Connections for a large object of known size whose server serves byte ranges
   // (net/segmented_download.hpp); 1 keeps to one.
   unsigned connections = 1;
@@ -77,8 +62,17 @@ struct DownloadOptions {
 
 // Retrying download into dest that continues a partial file with a Range request, over several
 // connections when options.connections and the object allow (net/segmented_download.hpp).
-// On success: the size of dest, which then holds exactly the object's bytes. A 416 answer whose
-// Content-Range names the file's own size means the file is already complete.
+// On success: the size of dest, which then holds exactly the object's bytes (not yet flushed to
+// the disk: platform/durable_files.hpp is for the caller that moves it into place).
+//
+// Continuing is exact: the version of the object a partial file's bytes came from is recorded
+// beside it (net/resume_record.hpp) when the file is started, and a 206 answer is used only when
+// its Content-Range starts where the file ends and its object is that version (If-Range asks the
+// server for the same). Any other answer to a Range request, a file longer than the object, or
+// bytes whose version is unknown start the file again from zero. A 416 answer whose Content-Range
+// names the file's own size means the file is already complete. A server that sends more than
+// options.expected_size ends the download and its bytes are removed with their record, so that
+// nothing of it is continued.
 Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,
                                          const std::filesystem::path& dest, const DownloadOptions& options = {});
 

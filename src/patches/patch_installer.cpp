@@ -3,15 +3,15 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/names.hpp"
+#include "net/resume_record.hpp"
 #include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
 #include "core/files.hpp"
 #include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/file_digest.hpp"
 
 namespace frostmarch {
@@ -25,41 +25,8 @@ std::filesystem::path receiving_path(const std::filesystem::path& destination) {
   return temp;
 }
 
-// Beside the receiving file: the validators of the server's object whose bytes it holds.
-std::filesystem::path resume_record_path(const std::filesystem::path& destination) {
-  std::filesystem::path record = destination;
-  record += ".part.resume";
-  return record;
-}
-
-void save_resume_record(const std::filesystem::path& path, const ObjectValidators& validators) {
-  nlohmann::json record = nlohmann::json::object();
-  if (validators.etag) record["etag"] = *validators.etag;
-  if (validators.last_modified) record["lastModified"] = *validators.last_modified;
-  if (validators.size) record["size"] = *validators.size;
-  (void)write_whole_file(path, record.dump());
-}
-
-// The If-Range value that lets the receiving file be continued: only when it is a plain file no
-// longer than the object it was received from, and the server named that object by a strong ETag
-// or a Last-Modified date. A server whose object has changed since then sends it whole.
-std::optional<std::string> resume_validator(const std::filesystem::path& temp, const std::filesystem::path& record_path) {
-  std::error_code error;
-  if (std::filesystem::symlink_status(temp, error).type() != std::filesystem::file_type::regular) return std::nullopt;
-  auto text = read_whole_file(record_path);
-  if (!text || text->size() > 4096) return std::nullopt;
-  const auto record = nlohmann::json::parse(*text, nullptr, false);
-  if (!record.is_object() || !record.contains("size") || !record["size"].is_number_unsigned()) return std::nullopt;
-  if (std::filesystem::file_size(temp, error) > record["size"].get<std::uint64_t>() || error) return std::nullopt;
-  if (record.contains("etag") && record["etag"].is_string() && !record["etag"].get<std::string>().starts_with("W/")) {
-    return record["etag"].get<std::string>();
-  }
-  if (record.contains("lastModified") && record["lastModified"].is_string()) return record["lastModified"].get<std::string>();
-  return std::nullopt;
-}
-
 // A received file the patch list states a size or digest for must have them; one that does not is
-// removed so that the next run fetches it afresh.
+// removed so that the next run fetches it afresh rather than continuing its bytes.
 Status check_received(const VersionFile& file, const std::filesystem::path& received, std::uint64_t size) {
   std::string differs;
   if (file.size && *file.size != size) {
@@ -70,11 +37,21 @@ Status check_received(const VersionFile& file, const std::filesystem::path& rece
     if (*digest != *file.sha256) differs = "its SHA-256";
   }
   if (differs.empty()) return {};
-  std::error_code ignored;
-  std::filesystem::remove(received, ignored);
+  discard_download(received);
   return make_error("The patch file \"" + file.name + "\" from the CDN is not the one the server's patch list describes (" +
                     differs + " differs), so it was not installed. Try \"Update game\" again later; if this " +
                     "happens again, tell the server's staff.");
+}
+
+// The file's bytes reach the disk before it takes its name, and the name after: a power cut never
+// leaves an empty or half-written patch under its real name. The folders are few, so each file's
+// folder is flushed with it.
+Status move_into_place(const std::filesystem::path& received, const std::filesystem::path& destination) {
+  if (auto flushed = flush_file(received); !flushed) return flushed;
+  std::error_code error;
+  std::filesystem::rename(received, destination, error);
+  if (error) return make_error(error.message());
+  return flush_folder(destination.parent_path());
 }
 
 Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
@@ -82,6 +59,11 @@ Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
   for (const VersionFile* file : refused) names += (names.empty() ? "\"" : ", \"") + file->name + "\"";
   return make_error("The patch file " + names + " would be written outside the game folder; it was not installed. " +
                     "The other files of the update are in place and the game can be launched.");
+}
+
+Error folder_in_the_way(const PlannedPatchFile& blocked) {
+  return make_error("The patch file \"" + blocked.file->name + "\" cannot be installed: a folder stands where it goes, " +
+                    utf8_text(blocked.destination) + ". Move or remove that folder, then choose \"Update game\" again.");
 }
 
 class PatchFetcher {
@@ -92,17 +74,9 @@ class PatchFetcher {
   // Fetches one file into place, continuing the bytes an earlier run received of the same object.
   Status fetch(std::size_t index, const PlannedPatchFile& file) {
     const std::filesystem::path temp = receiving_path(file.destination);
-    const std::filesystem::path record = resume_record_path(file.destination);
-    std::error_code ignored;
     DownloadOptions options;
     options.pause_flag = stop_;
     options.expected_size = file.file->size;
-    options.if_range = resume_validator(temp, record);
-    if (!options.if_range) {
-      std::filesystem::remove(temp, ignored);
-      std::filesystem::remove(record, ignored);
-    }
-    options.on_new_file = [&](const ObjectValidators& validators) { save_resume_record(record, validators); };
     options.observer = [&](std::uint64_t bytes_on_disk, std::uint64_t total_bytes) {
       (void)emit_event(events_, names::event::kPatchProgress,
                  {{"fileIndex", index},
@@ -112,17 +86,11 @@ class PatchFetcher {
                   {"totalBytes", total_bytes},
                   {"cumulativeBytes", bytes_on_disk + completed_bytes_}});
     };
-    // On failure the received bytes and their record stay for the next run to continue.
+    // On a failed transfer the received bytes and their record stay for the next run to continue.
     auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
     if (!size) return std::move(size).take_error();
-    std::error_code error;
-    if (auto checked = check_received(*file.file, temp, *size); !checked) {
-      std::filesystem::remove(record, ignored);
-      return checked;
-    }
-    std::filesystem::rename(temp, file.destination, error);
-    if (error) return make_error(error.message());
-    std::filesystem::remove(record, ignored);
+    if (auto checked = check_received(*file.file, temp, *size); !checked) return checked;
+    if (auto moved = move_into_place(temp, file.destination); !moved) return moved;
     completed_bytes_ += *size;
     return {};
   }
@@ -147,9 +115,11 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   Manifest manifest = load_manifest(game_folder);
   std::vector<PlannedPatchFile> selected;
   std::vector<const VersionFile*> refused;
+  std::vector<PlannedPatchFile> blocked;
   for (PlannedPatchFile& file : plan_patch_files(game_folder, release, manifest)) {
     if (file.state == PatchFileState::Missing) selected.push_back(std::move(file));
     if (file.state == PatchFileState::Refused) refused.push_back(file.file);
+    if (file.state == PatchFileState::Blocked) blocked.push_back(std::move(file));
   }
 
   PatchFetcher fetcher(config, events, std::move(stop), selected.size());
@@ -157,11 +127,11 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
     if (auto status = fetcher.fetch(index, selected[index]); !status) return status;
     manifest.files[selected[index].file->name] = "ok";
   }
-  // A release with a file that may not be written is not recorded as installed; the files it
-  // brought are, so that an empty one among them does not keep the update due.
-  if (!refused.empty()) {
+  // A release with a file that may not or cannot be written is not recorded as installed; the files
+  // it brought are, so that an empty one among them does not keep the update due.
+  if (!refused.empty() || !blocked.empty()) {
     (void)save_manifest(game_folder, manifest);
-    return outside_game_folder(refused);
+    return refused.empty() ? folder_in_the_way(blocked.front()) : outside_game_folder(refused);
   }
 
   manifest.version = release.version;

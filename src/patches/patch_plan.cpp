@@ -21,8 +21,11 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
   for (const VersionFile& file : release.files) {
     auto destination = resolve_patch_destination(game_folder, file.name, file.dest);
     PatchFileState state = PatchFileState::Installed;
+    std::error_code error;
     if (!is_inside_game_folder(game_folder, destination)) {
       state = PatchFileState::Refused;
+    } else if (std::filesystem::is_directory(destination, error)) {
+      state = PatchFileState::Blocked;
     } else if (needs_download(destination) && !(is_empty_file(destination) && manifest.files.contains(file.name))) {
       state = PatchFileState::Missing;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/files.hpp"
 #include "net/transfer.hpp"
 
 namespace frostmarch {
@@ -34,6 +35,9 @@ Result<VersionFile> VersionFile::read(const json::Object& object) {
   if (!dest) return std::move(dest).take_error();
   auto size = object.optional_u64("size");
   if (!size) return std::move(size).take_error();
+  if (*size && **size > kLargestFileBytes) {
+    return make_error("the size of \"" + *name + "\" (" + std::to_string(**size) + " bytes) is more than a file can hold");
+  }
   auto sha256_member = object.optional_string("sha256");
   if (!sha256_member) return std::move(sha256_member).take_error();
   std::optional<std::string> sha256 = std::move(sha256_member).value();

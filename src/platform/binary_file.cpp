@@ -4,6 +4,16 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "platform/win32_text.hpp"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace frostmarch {
 namespace {
 
@@ -38,6 +48,28 @@ Error last_system_error() {
   const int code = errno;
   if (code == 0) return make_error("Input/output error");
   return make_error(std::generic_category().message(code));
+}
+
+bool file_name_refused(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    DeleteFileW(path.c_str());
+    return false;
+  }
+  const DWORD code = GetLastError();
+  return code == ERROR_INVALID_NAME || code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_BAD_PATHNAME;
+#else
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return false;
+  }
+  return errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ;
+#endif
 }
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
@@ -143,6 +175,17 @@ Status OutputFile::write(std::span<const char> bytes) {
     std::clearerr(file_);
     return error;
   }
+  return {};
+}
+
+Status OutputFile::flush() {
+  errno = 0;
+  if (std::fflush(file_) != 0) return last_system_error();
+#ifdef _WIN32
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))))) return win32::last_error();
+#else
+  if (::fsync(fileno(file_)) != 0) return last_system_error();
+#endif
   return {};
 }
 

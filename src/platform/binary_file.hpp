@@ -13,6 +13,10 @@ namespace frostmarch {
 // The operating system's description of the last failed call ("No space left on device").
 Error last_system_error();
 
+// Asked after a file could not be created at `path`: whether the file system refuses the name
+// itself (too long, or characters or a form it cannot hold) rather than the disk or permissions.
+bool file_name_refused(const std::filesystem::path& path);
+
 class InputFile {
  public:
   static Result<InputFile> open(const std::filesystem::path& path);
@@ -45,6 +49,8 @@ class OutputFile {
   Status write(std::span<const char> bytes);
   // Only for a file opened with update_existing: the next write goes to `offset`.
   Status seek(std::uint64_t offset);
+  // Flushes what was written to the disk (platform/durable_files.hpp says when that is needed).
+  Status flush();
   Status close();
 
  private:

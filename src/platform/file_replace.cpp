@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <random>
+#include <span>
 #include <system_error>
 
 #ifdef _WIN32
@@ -11,7 +12,8 @@
 #include "platform/win32_text.hpp"
 #endif
 
-#include "core/files.hpp"
+#include "platform/binary_file.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/path_links.hpp"
 
 namespace frostmarch {
@@ -47,6 +49,15 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 }
 #endif
 
+// The bytes on the disk under the temporary name before it takes the real one.
+Status write_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  auto file = OutputFile::create(path);
+  if (!file) return std::move(file).take_error();
+  if (auto written = file->write(std::span(bytes.data(), bytes.size())); !written) return written;
+  if (auto flushed = file->flush(); !flushed) return flushed;
+  return file->close();
+}
+
 }  // namespace
 
 Status replace_file(const std::filesystem::path& link_or_file, std::string_view bytes) {
@@ -69,7 +80,7 @@ Status replace_file(const std::filesystem::path& link_or_file, std::string_view 
     if (!probe) return make_error(std::generic_category().message(errno != 0 ? errno : EACCES));
   }
   auto temporary = temporary_beside(path);
-  if (auto written = write_whole_file(temporary, bytes); !written) {
+  if (auto written = write_flushed(temporary, bytes); !written) {
     std::filesystem::remove(temporary, error);
     return written;
   }
@@ -78,7 +89,7 @@ Status replace_file(const std::filesystem::path& link_or_file, std::string_view 
     std::filesystem::remove(temporary, error);
     return renamed;
   }
-  return {};
+  return flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
 }
 
 }  // namespace frostmarch

@@ -3,11 +3,13 @@
 #include <system_error>
 
 #include "build_config.hpp"
+#include "net/resume_record.hpp"
 #include "net/transfer.hpp"
 #include "config/launcher_config.hpp"
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "selfupdate/release_check.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/file_digest.hpp"
 #include "selfupdate/release_statement.hpp"
 #include "selfupdate/swap_script.hpp"
@@ -39,6 +41,7 @@ Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, c
     discard(new_exe);
     return make_error(error.message());
   }
+  if (auto flushed = flush_folder(running_exe.parent_path()); !flushed) return flushed;
   return platform.spawn_detached(running_exe, {}, running_exe.parent_path());
 }
 
@@ -109,16 +112,18 @@ Result<int> perform_launcher_update(Platform& platform, std::string_view public_
   if (!statement) return std::move(statement).take_error();
 
   const std::filesystem::path new_exe = folder / kNewLauncherFileName;
-  discard(new_exe);  // a leftover of an earlier attempt may belong to another release
+  discard_download(new_exe);  // a leftover of an earlier attempt may belong to another release
   if (auto downloaded = download_resumable(config.cdnBaseUrl, release->file, new_exe); !downloaded) {
     return std::move(downloaded).take_error();
   }
   std::error_code error;
   if (!std::filesystem::exists(new_exe, error)) return make_error("Downloaded file not found.");
   if (auto matches = matches_statement(new_exe, *statement); !matches) {
-    discard(new_exe);
+    discard_download(new_exe);
     return std::move(matches).take_error();
   }
+  // On the disk before it takes the launcher's name, here or in the script after the launcher exits.
+  if (auto flushed = flush_file(new_exe); !flushed) return std::move(flushed).take_error();
 
   auto swapped = platform.replaces_running_executable() ? swap_in_place(platform, new_exe, *running_exe)
                                                          : swap_by_script(platform, folder, exe_name);

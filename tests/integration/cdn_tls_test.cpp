@@ -44,15 +44,17 @@ TEST(CdnOverTls, RangeFromTheEndOfACompleteFileFinishesTheTransfer) {
   EXPECT_EQ(read_file(dir.path() / "client.zip"), "0123456789");
 }
 
-TEST(CdnOverTls, RangeBeyondTheObjectIsNotSatisfiable) {
-  // A file longer than the object is not a complete copy of it.
+TEST(CdnOverTls, RangeBeyondTheObjectStartsTheFileAgain) {
+  // A file longer than the object is not a complete copy of it: nginx's 416 names the object's
+  // size, and the object is fetched from its start rather than failing on every retry.
   NginxCdn cdn;
   cdn.put("client/client.zip", "0123456789");
   TempFolder dir;
   write_file(dir.path() / "client.zip", "0123456789AB");
   auto result = download_resumable(cdn.base_url(), "client/client.zip", dir.path() / "client.zip");
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "416 Range Not Satisfiable " + cdn.base_url() + "/client/client.zip");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, 10u);
+  EXPECT_EQ(read_file(dir.path() / "client.zip"), "0123456789");
 }
 
 TEST(CdnOverTls, UntrustedCertificateIsASendingErrorNotWorthRepeating) {

@@ -288,6 +288,30 @@ TEST_F(ClientInstall, CompleteArchiveWithoutAUsableSizeIsAskedFromItsEndAndInsta
   }
 }
 
+TEST_F(ClientInstall, ACachedArchiveLongerThanTheCdnsIsFetchedAgain) {
+  const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
+  for (const bool size_known : {false, true}) {
+    std::filesystem::remove_all(game_);
+    events_ = std::make_shared<RecordingEventSink>();
+    json descriptor = {{"file", "client/client.zip"}};
+    if (size_known) descriptor["sizeBytes"] = archive.size();
+    publish(archive, descriptor);
+    write_file(archive_path(), archive + "bytes of some other archive");
+    ASSERT_TRUE(start()) << size_known;
+    EXPECT_EQ(wait_done(), json::array({true, nullptr})) << size_known;
+    EXPECT_EQ(read_file(game_ / "Wow.exe"), "MZ") << size_known;
+  }
+}
+
+TEST_F(ClientInstall, ASizeNoFileCanHaveIsRefusedBeforeAnythingIsSummedOrFetched) {
+  cdn_.put("client/client.json", R"({"file": "client/client.zip", "sizeBytes": 9223372036854775808})");
+  auto refused = start();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The client descriptor gives the archive a size of 9223372036854775808 bytes, more than a "
+                             "file can hold; the realm's CDN needs fixing.");
+  EXPECT_EQ(archive_requests(), 0u);
+}
+
 TEST_F(ClientInstall, SizeZeroStillFetchesTheArchive) {
   const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ"}});
   publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", 0}});
@@ -351,6 +375,9 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
        false, nullptr},
       {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "MZ", .method = 8, .crc = 7}}),
        "Invalid checksum (unpacking Data/b.txt)", "start the download again", false, "Data/a.txt"},
+      {"a name the file system cannot hold",
+       make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/" + std::string(300, 'n') + ".txt", .data = "n"}}),
+       "File name too long (unpacking Data/nnn", "the archive is at fault, not your disk", true, "Data/a.txt"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(game_);
@@ -363,6 +390,7 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
     const std::string text = done[1];
     EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
     EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    EXPECT_EQ(text.find("disk space"), std::string::npos) << text;
     EXPECT_EQ(std::filesystem::exists(archive_path()), c.archive_kept) << c.what;
     EXPECT_TRUE(std::filesystem::exists(marker_path())) << c.what;
     EXPECT_FALSE(std::filesystem::exists(game_ / "Data" / "b.txt")) << c.what;

@@ -14,6 +14,7 @@
 #include "support/nginx_cdn.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
 
 namespace frostmarch {
 namespace {
@@ -150,9 +151,13 @@ TEST_F(PatchInstallerOnNginx, AFileUnlikeTheSizeOrDigestTheListStatesIsNotInstal
     EXPECT_NE(outcome.error().find(c.text), std::string::npos) << c.what << ": " << outcome.error();
     EXPECT_FALSE(std::filesystem::exists(game() / "Data" / "one.MPQ")) << c.what;
     EXPECT_FALSE(std::filesystem::exists(game() / "manifest.json")) << c.what;
+    // Nor any of its bytes or their record for the next run to continue.
+    EXPECT_EQ(files_below(game()), std::vector<std::string>{}) << c.what;
   }
   cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"one.MPQ","sha256":"abc"}]}]})");
   EXPECT_EQ(run().error(), "the sha256 of \"one.MPQ\" is not 64 hexadecimal digits");
+  cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"one.MPQ","size":18446744073709551615}]}]})");
+  EXPECT_EQ(run().error(), "the size of \"one.MPQ\" (18446744073709551615 bytes) is more than a file can hold");
 }
 
 TEST_F(PatchInstallerOnNginx, RefusesErrorsInTheListWithoutTouchingTheManifest) {
@@ -274,6 +279,85 @@ TEST(PatchInstallerFaults, AnInterruptedFileIsContinuedByTheNextRunOnlyWhileTheS
   server.put("/cdn/p.MPQ", "abcdefghijklmnop");
   ASSERT_TRUE(run_patch_installation(config, game.path(), events));
   EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), "abcdefghijklmnop");
+}
+
+TEST(PatchInstallerFaults, AResumedFileTakesOnlyTheExactContinuationOfItsOwnBytes) {
+  // A first run is cut after 100 of 300 bytes; the next run's continuation is answered wrongly.
+  struct Row {
+    const char* what;
+    testing::FaultResponse continuation;
+    bool republished;  // the object changed between the runs (the list names the new one)
+  };
+  const Row rows[] = {
+      {"206 from byte 0", {.range_from = 0}, false},
+      {"206 from another offset", {.range_from = 40}, false},
+      {"206 of a republished object, If-Range ignored", {.ignore_if_range = true}, true},
+      {"200 with the whole object", {.honour_range = false}, false},
+  };
+  const std::string old_object = testing::patterned_bytes(300, 1);
+  const std::string new_object = testing::patterned_bytes(300, 2);
+  for (const Row& row : rows) {
+    for (const bool stated : {false, true}) {
+      const std::string what = std::string(row.what) + (stated ? ", size and sha256 listed" : ", nothing listed");
+      testing::FaultServer server;
+      testing::TempFolder game;
+      testing::RecordingEventSink events;
+      const auto config = config_for(server.base_url() + "/cdn");
+      const std::string& final_object = row.republished ? new_object : old_object;
+      const auto publish = [&](const std::string& object) {
+        server.put("/cdn/p.MPQ", object);
+        std::string entry = R"({"name":"p.MPQ")";
+        if (stated) entry += R"(,"size":300,"sha256":")" + testing::sha256_of(object) + "\"";
+        server.put("/cdn/version.json", R"({"versions":[{"version":"1","files":[)" + entry + "}]}]}");
+      };
+      publish(old_object);
+      server.script({{}, {.reset_after = 100}, {.status = 403}});
+      ASSERT_FALSE(run_patch_installation(config, game.path(), events)) << what;
+      ASSERT_EQ(std::filesystem::file_size(game / "Data" / "p.MPQ.part"), 100u) << what;
+
+      if (row.republished) publish(new_object);
+      server.script({{}, row.continuation, {}});
+      const Status resumed = run_patch_installation(config, game.path(), events);
+      ASSERT_TRUE(resumed) << what << ": " << resumed.error();
+      EXPECT_EQ(read_file(game / "Data" / "p.MPQ"), final_object) << what;
+      EXPECT_EQ(files_below(game.path()), (std::vector<std::string>{"Data/p.MPQ", "manifest.json"})) << what;
+      const auto requests = server.requests();
+      ASSERT_GE(requests.size(), 5u) << what;
+      EXPECT_EQ(requests[4].range, "bytes=100-") << what;
+      EXPECT_TRUE(requests[4].if_range.has_value()) << what;
+
+      // The next run, against a healthy CDN, finds the release installed.
+      server.script({});
+      ASSERT_TRUE(run_patch_installation(config, game.path(), events)) << what;
+      EXPECT_FALSE(check_patch_status(game.path(), config).update_available) << what;
+    }
+  }
+}
+
+TEST(PatchInstallerFaults, AFolderWhereAPatchFileGoesIsNamedAndTheRestIsInstalled) {
+  testing::FaultServer server;
+  server.put("/cdn/version.json",
+             R"({"versions":[{"version":"2","files":[{"name":"blocked.MPQ"},{"name":"fine.MPQ"}]}]})");
+  server.put("/cdn/blocked.MPQ", "never");
+  server.put("/cdn/fine.MPQ", "fine");
+  const auto config = config_for(server.base_url() + "/cdn");
+  testing::TempFolder game;
+  std::filesystem::create_directories(game / "Data" / "blocked.MPQ" / "inside");
+  testing::RecordingEventSink events;
+  EXPECT_TRUE(check_patch_status(game.path(), config).update_available);
+  const Status outcome = run_patch_installation(config, game.path(), events);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "The patch file \"blocked.MPQ\" cannot be installed: a folder stands where it goes, " +
+                                 (game / "Data" / "blocked.MPQ").string() +
+                                 ". Move or remove that folder, then choose \"Update game\" again.");
+  EXPECT_EQ(read_file(game / "Data" / "fine.MPQ"), "fine");
+  EXPECT_EQ(load_manifest(game.path()).version, "");
+  for (const auto& request : server.requests()) EXPECT_EQ(request.path.find("blocked"), std::string::npos);
+
+  std::filesystem::remove_all(game / "Data" / "blocked.MPQ");
+  ASSERT_TRUE(run_patch_installation(config, game.path(), events));
+  EXPECT_EQ(read_file(game / "Data" / "blocked.MPQ"), "never");
+  EXPECT_EQ(load_manifest(game.path()).version, "2");
 }
 
 TEST(PatchCommand, StartsAWorkerThatEndsWithOneDoneEventAndRefusesASecondRunMeanwhile) {

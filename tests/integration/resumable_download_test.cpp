@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/resume_record.hpp"
 #include "net/transfer.hpp"
 #include "support/fault_server.hpp"
 #include "support/temp_folder.hpp"
@@ -39,6 +40,18 @@ class ResumableDownload : public ::testing::Test {
       if (inner) inner(bytes, total);
     };
     return download_resumable(base(), kKey, dest_, options);
+  }
+
+  // A download paused after its first read: the partial file and its record, as the launcher leaves them.
+  std::uint64_t paused_part_way() {
+    auto pause = std::make_shared<std::atomic<bool>>(false);
+    auto paused = download({.pause_flag = pause, .observer = [&](std::uint64_t, std::uint64_t) { pause->store(true); }});
+    EXPECT_FALSE(paused);
+    const auto kept = std::filesystem::file_size(dest_);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, object_.size());
+    EXPECT_TRUE(std::filesystem::exists(resume_record_path(dest_)));
+    return kept;
   }
 
   std::vector<std::optional<std::string>> ranges_sent() const {
@@ -75,14 +88,68 @@ TEST_F(ResumableDownload, EmptyExistingFileIsTreatedAsMissing) {
 }
 
 TEST_F(ResumableDownload, PartialFileContinuesWithAnOpenRange) {
-  write_file(dest_, object_.substr(0, 1000));
+  const auto kept = paused_part_way();
+  progress_.clear();
   auto result = download({.expected_size = object_.size()});
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, object_.size());
-  EXPECT_EQ(ranges_sent(), (std::vector<std::optional<std::string>>{"bytes=1000-"}));
+  EXPECT_EQ(ranges_sent(), (std::vector<std::optional<std::string>>{std::nullopt, "bytes=" + std::to_string(kept) + "-"}));
   EXPECT_EQ(read_file(dest_), object_);
   // The first observer call announces the bytes already there.
-  EXPECT_EQ(progress_.front(), std::make_pair(std::uint64_t{1000}, std::uint64_t{object_.size()}));
+  EXPECT_EQ(progress_.front(), std::make_pair(std::uint64_t{kept}, std::uint64_t{object_.size()}));
+  EXPECT_FALSE(std::filesystem::exists(resume_record_path(dest_))) << "a whole file needs no record";
+}
+
+TEST_F(ResumableDownload, AnAnswerThatIsNotExactlyTheRestOfThePartialFileStartsItOver) {
+  struct Row {
+    const char* what;
+    FaultResponse continuation;
+    bool republished = false;    // the object changed on the CDN since the partial file was started
+    bool record_lost = false;    // the partial file's record is gone: its bytes' version is unknown
+  };
+  const std::string republished = patterned_bytes(150'000, 9);
+  const Row rows[] = {
+      {"206 from byte 0", {.range_from = 0}},
+      {"206 from another offset", {.range_from = 7}},
+      {"206 of a republished object, If-Range ignored", {.ignore_if_range = true}, true},
+      {"200 with the whole object", {.honour_range = false}},
+      {"an exact 206 for bytes of unknown version", {}, false, true},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(dir_.path() / "Cache");
+    server_.put(kPath, object_);
+    const auto kept = paused_part_way();
+    if (row.republished) server_.put(kPath, republished);
+    if (row.record_lost) std::filesystem::remove(resume_record_path(dest_));
+    server_.script({row.continuation, {}});
+    const std::size_t before = server_.requests().size();
+    auto result = download();
+    ASSERT_TRUE(result) << row.what << ": " << result.error();
+    EXPECT_EQ(read_file(dest_), row.republished ? republished : object_) << row.what;
+    const auto requests = server_.requests();
+    ASSERT_GT(requests.size(), before) << row.what;
+    EXPECT_EQ(requests[before].range, "bytes=" + std::to_string(kept) + "-") << row.what;
+    EXPECT_EQ(requests[before].if_range.has_value(), !row.record_lost) << row.what;
+    EXPECT_FALSE(std::filesystem::exists(resume_record_path(dest_))) << row.what;
+  }
+}
+
+TEST_F(ResumableDownload, AFileLongerThanTheObjectIsFetchedAgainFromTheStart) {
+  // A 416 naming a smaller object: the cached bytes are not a part of it.
+  write_file(dest_, object_ + "and more");
+  auto result = download();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(dest_), object_);
+  EXPECT_EQ(ranges_sent(), (std::vector<std::optional<std::string>>{"bytes=" + std::to_string(object_.size() + 8) + "-",
+                                                                    std::nullopt}));
+}
+
+TEST_F(ResumableDownload, AServerSendingMoreThanTheKnownSizeLeavesNothingToContinue) {
+  auto result = download({.expected_size = 1000});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), url() + ": the server sent more than the 1000 bytes the file is known to have");
+  EXPECT_FALSE(std::filesystem::exists(dest_));
+  EXPECT_FALSE(std::filesystem::exists(resume_record_path(dest_)));
 }
 
 TEST_F(ResumableDownload, TotalWithoutExpectedSizeIsContentLengthPlusBytesOnDisk) {

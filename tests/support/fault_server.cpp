@@ -58,9 +58,11 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
     response.status = plan.status;
     response.set_header("ETag", etag_of(*object));
     // If-Range naming another version of the object: the whole object, as HTTP asks.
-    const bool same_version = !request.has_header("If-Range") || request.get_header_value("If-Range") == etag_of(*object);
+    const bool same_version = plan.ignore_if_range || !request.has_header("If-Range") ||
+                              request.get_header_value("If-Range") == etag_of(*object);
     if (range && plan.honour_range && same_version) {
-      const auto asked = asked_range(*range);
+      auto asked = asked_range(*range);
+      if (plan.range_from) asked = AskedRange{*plan.range_from, {}};
       if (!asked || asked->first >= object->size() || (asked->last && *asked->last < asked->first)) {
         response.status = 416;
         response.set_header("Content-Range", "bytes */" + std::to_string(object->size()));

@@ -1,7 +1,7 @@
 #pragma once
 // An in-process HTTP server on a free loopback port for faults a real CDN cannot be made to
 // produce on demand: resets part-way, stalls, any status, no Content-Length, Range ignored.
-// Every 2xx answer carries an ETag of the object and honours If-Range. Every request is recorded
+// Every 2xx answer carries an ETag of the object and honours If-Range unless told otherwise. Every request is recorded
 // with its Range and If-Range headers.
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +24,9 @@ namespace frostmarch::testing {
 struct FaultResponse {
   int status = 200;                       // a 2xx status serves the object, any other a short text
   bool honour_range = true;               // false: a Range header is ignored and 200 sends everything
+  // A 206 from this offset to the end, whatever the Range header asked (only when one was sent).
+  std::optional<std::size_t> range_from;
+  bool ignore_if_range = false;           // true: the range is served even for another version (as some stores do)
   bool content_length = true;             // false: chunked, no Content-Length
   std::optional<std::size_t> reset_after;  // close the connection after this many body bytes
   std::optional<std::size_t> stall_after;  // after this many body bytes, send nothing for stall_for

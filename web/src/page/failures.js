@@ -18,7 +18,7 @@ const FAILURE_PATTERNS = [
   ['permission', /Permission denied|Read-only file system|Operation not permitted|Access is denied/i],
   ['not-found', /^404 Not Found|not found \(404\)/i],
   ['offline', /Connection lost|request or response body error|error sending request|timed out|Connection refused|Could not resolve|^50[0234] /i],
-  ['corrupt', /checksum|SHA-?256|mismatch|invalid Zip|unsupported Zip|invalid Deflate|Invalid|corrupt|truncated|not the one the server's patch list describes|changed while it was being read/i],
+  ['corrupt', /checksum|SHA-?256|mismatch|invalid Zip|unsupported Zip|invalid Deflate|Invalid|corrupt|truncated|not the one the server's patch list describes|changed while it was being read|the archive is at fault/i],
 ];
 
 function failureCause(text) {
