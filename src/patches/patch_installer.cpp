@@ -77,11 +77,20 @@ Status check_received(const VersionFile& file, const std::filesystem::path& rece
                     "happens again, tell the server's staff.");
 }
 
-Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
-  std::string names;
-  for (const VersionFile* file : refused) names += (names.empty() ? "\"" : ", \"") + file->name + "\"";
-  return make_error("The patch file " + names + " would be written outside the game folder; it was not installed. " +
-                    "The other files of the update are in place and the game can be launched.");
+// Each refused file named with the reason; the rest of the update is in place.
+Error refused_files(const std::vector<const PlannedPatchFile*>& refused, const std::filesystem::path& game_folder) {
+  std::string text;
+  for (const PlannedPatchFile* file : refused) {
+    text += "The patch file \"" + file->file->name + "\"";
+    if (file->state == PatchFileState::LauncherFile) {
+      text += " would replace the launcher's own file \"" +
+              utf8_text(file->destination.lexically_normal().lexically_relative(game_folder.lexically_normal())) + "\"";
+    } else {
+      text += " would be written outside the game folder";
+    }
+    text += "; it was not installed. ";
+  }
+  return make_error(text + "The other files of the update are in place and the game can be launched.");
 }
 
 class PatchFetcher {
@@ -145,11 +154,12 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   const VersionEntry& release = remote->versions.front();
 
   Manifest manifest = load_manifest(game_folder);
+  const std::vector<PlannedPatchFile> plan = plan_patch_files(game_folder, release, manifest);
   std::vector<PlannedPatchFile> selected;
-  std::vector<const VersionFile*> refused;
-  for (PlannedPatchFile& file : plan_patch_files(game_folder, release, manifest)) {
-    if (file.state == PatchFileState::Missing) selected.push_back(std::move(file));
-    if (file.state == PatchFileState::Refused) refused.push_back(file.file);
+  std::vector<const PlannedPatchFile*> refused;
+  for (const PlannedPatchFile& file : plan) {
+    if (file.state == PatchFileState::Missing) selected.push_back(file);
+    if (file.state == PatchFileState::Refused || file.state == PatchFileState::LauncherFile) refused.push_back(&file);
   }
 
   PatchFetcher fetcher(config, events, std::move(stop), selected.size());
@@ -161,7 +171,7 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   // brought are, so that an empty one among them does not keep the update due.
   if (!refused.empty()) {
     (void)save_manifest(game_folder, manifest);
-    return outside_game_folder(refused);
+    return refused_files(refused, game_folder);
   }
 
   manifest.version = release.version;

@@ -13,6 +13,7 @@ enum class PatchFileState {
   Missing,    // to be fetched
   Installed,  // present and non-empty, or an empty file the launcher itself fetched
   Refused,    // its destination lies outside the game folder; never written
+  LauncherFile,  // its destination is one of the launcher's own files; never written
 };
 
 struct PlannedPatchFile {
