@@ -120,10 +120,11 @@ Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
 Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files) {
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
+  if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
+
   // The repair and a download would write the same files: one of them at a time.
   auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning, *game_folder);
   if (!slot) return std::move(slot).take_error();
-  if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
   context.state->pause_flag->store(false);
   LauncherConfig config = load_launcher_config(context.platform);
   auto manifest = fetch_client_manifest(config, DownloadKind::Full);

@@ -61,11 +61,11 @@ Status prepare_game_client(const Platform& platform, const std::filesystem::path
 Status launch_wow(Platform& platform) {
   auto folder = locate_game_folder(platform);
   if (!folder) return std::move(folder).take_error();
+  auto wow = find_wow_exe(*folder);
+  if (!wow) return make_error("Wow.exe not found in game directory.");
   // The realm list and Config.wtf are written, and the game must not start on files being replaced.
   auto writer = take_game_folder(*folder, kGameBeingUpdated);
   if (!writer) return std::move(writer).take_error();
-  auto wow = find_wow_exe(*folder);
-  if (!wow) return make_error("Wow.exe not found in game directory.");
   if (auto prepared = prepare_game_client(platform, *folder); !prepared) return prepared;
   return start_game_program(platform, *wow, *folder);
 }
