@@ -43,13 +43,12 @@ std::uint64_t expected_archive_size(const LauncherConfig& config, const std::str
 
 struct ClientDownloadState {
   nlohmann::json partial = {{"has_partial_client_download", false}};
-  // The archive is complete, or unpacking had already placed files, when the install stopped.
+  // The archive is complete and its installation started, but it stopped before its end.
   bool install_interrupted = false;
 };
 
 ClientDownloadState client_download_state(const std::filesystem::path& game_folder, const LauncherConfig& config) {
   ClientDownloadState state;
-  state.install_interrupted = client_install_unfinished(game_folder) && find_wow_exe(game_folder).has_value();
   const auto archive_length = file_length(client_archive_path(game_folder));
   if (!archive_length) return state;
 
@@ -59,7 +58,7 @@ ClientDownloadState client_download_state(const std::filesystem::path& game_fold
   // A download over several connections may hold gaps: its record says what is there.
   const std::uint64_t bytes = downloaded_bytes(client_archive_path(game_folder)).value_or(*archive_length);
   if (total != 0 && bytes >= total) {  // complete: the next download command verifies and unpacks it
-    state.install_interrupted = state.install_interrupted || client_install_unfinished(game_folder);
+    state.install_interrupted = client_install_unfinished(game_folder);
     return state;
   }
   state.partial = {{"has_partial_client_download", true},

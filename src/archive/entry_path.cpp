@@ -1,7 +1,5 @@
 #include "archive/entry_path.hpp"
 
-#include "platform/path_links.hpp"
-
 namespace frostmarch {
 namespace {
 
@@ -25,20 +23,6 @@ std::optional<std::filesystem::path> entry_relative_path(std::string_view name) 
     start = end + 1;
   }
   return relative;
-}
-
-bool stays_inside(const std::filesystem::path& game_folder, const std::filesystem::path& target) {
-  const auto root = resolve_links(game_folder);
-  const auto resolved = resolve_links(target);
-  if (!root || !resolved) return false;
-
-  auto r = root->begin();
-  auto c = resolved->begin();
-  for (; r != root->end(); ++r, ++c) {
-    if (r->empty() && std::next(r) == root->end()) break;  // a trailing separator of the root
-    if (c == resolved->end() || *r != *c) return false;
-  }
-  return true;
 }
 
 }  // namespace frostmarch

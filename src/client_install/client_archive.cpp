@@ -12,6 +12,8 @@
 #include "archive/entry_path.hpp"
 #include "net/resume_record.hpp"
 #include "platform/durable_files.hpp"
+#include "config/launcher_files.hpp"
+#include "platform/folder_confinement.hpp"
 #include "platform/file_digest.hpp"
 #include "archive/zip_archive.hpp"
 
@@ -174,14 +176,16 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
     if (is_set(stop)) return explain({Fault::Stopped, ""}, entry.name, game_folder);
     auto reader = archive->open_entry(i);
     if (!reader) return explain({fault_of_reader_error(reader.error()), reader.error()}, entry.name, game_folder);
-    if (auto relative = entry_relative_path(entry.name)) {
+    // An entry naming one of the launcher's own files is skipped like one that is not a plain name:
+    // the CDN never replaces the launcher, its configuration or its records.
+    if (auto relative = entry_relative_path(entry.name); relative && !is_launcher_file(*relative)) {
       const auto target = game_folder / *relative;
       std::error_code ignored;
       if (entry.is_folder()) {
-        if (stays_inside(game_folder, target)) std::filesystem::create_directories(target, ignored);
+        if (is_inside_game_folder(game_folder, target)) std::filesystem::create_directories(target, ignored);
       } else {
         // Checked before any folder is made: a link on the way must not carry folders outside either.
-        if (!stays_inside(game_folder, target)) {
+        if (!is_inside_game_folder(game_folder, target)) {
           return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
         }
         std::filesystem::create_directories(target.parent_path(), ignored);

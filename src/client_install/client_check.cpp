@@ -4,7 +4,9 @@
 
 #include "archive/crc32.hpp"
 #include "archive/entry_path.hpp"
+#include "config/launcher_files.hpp"
 #include "platform/binary_file.hpp"
+#include "platform/folder_confinement.hpp"
 
 namespace frostmarch {
 namespace {
@@ -35,9 +37,9 @@ bool file_matches(const std::filesystem::path& file, const zip::Entry& entry, st
 std::optional<std::filesystem::path> installed_file_of(const zip::Entry& entry, const std::filesystem::path& game_folder) {
   if (entry.is_folder()) return std::nullopt;
   auto relative = entry_relative_path(entry.name);
-  if (!relative) return std::nullopt;
+  if (!relative || is_launcher_file(*relative)) return std::nullopt;
   auto target = game_folder / *relative;
-  if (!stays_inside(game_folder, target)) return std::nullopt;
+  if (!is_inside_game_folder(game_folder, target)) return std::nullopt;
   return target;
 }
 

@@ -32,7 +32,8 @@ Result<ClientCheck> check_installed_client(const zip::Archive& archive, const st
                                            const IsPatchedFile& is_patched, const CheckProgress& progress,
                                            const std::shared_ptr<std::atomic<bool>>& pause_flag = nullptr);
 
-// Where an entry's file lies in the game folder; nullopt for a folder entry or a name that leaves it.
+// Where an entry's file lies in the game folder; nullopt for a folder entry, a name that leaves it, or
+// one of the launcher's own files (a repair neither checks nor writes those).
 std::optional<std::filesystem::path> installed_file_of(const zip::Entry& entry, const std::filesystem::path& game_folder);
 
 }  // namespace frostmarch

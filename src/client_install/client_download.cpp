@@ -71,12 +71,12 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
                                            ClientPreparation prepare_client) {
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
-  if (is_wow_installed(*game_folder)) return make_error(kAlreadyInstalled);
-
-  // Two workers on one archive would corrupt it: one download at a time. The slot is held from here
-  // on, so that the checks below never run beside a download either; it is given back when dropped.
-  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning);
+  // Two workers on one archive would corrupt it: one download at a time, and nothing else writing the
+  // folder. The slot is held from here on, so that the checks below never run beside a download
+  // either; it is given back when dropped.
+  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning, *game_folder);
   if (!slot) return std::move(slot).take_error();
+  if (is_wow_installed(*game_folder)) return make_error(kAlreadyInstalled);
 
   context.state->pause_flag->store(false);
   std::error_code error;

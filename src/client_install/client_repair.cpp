@@ -123,7 +123,7 @@ Result<CommandReply> start_client_repair(const CommandContext& context, PatchedF
   if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
 
   // The repair and a download would write the same files: one of them at a time.
-  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning);
+  auto slot = context.workers.reserve(JobKind::ClientDownload, kAlreadyRunning, *game_folder);
   if (!slot) return std::move(slot).take_error();
   context.state->pause_flag->store(false);
   LauncherConfig config = load_launcher_config(context.platform);

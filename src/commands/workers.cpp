@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "commands/folder_writer.hpp"
 #include "core/stop_scope.hpp"
 
 namespace frostmarch {
@@ -13,6 +14,7 @@ std::size_t index_of(JobKind kind) { return static_cast<std::size_t>(kind); }
 }  // namespace
 
 JobSlot::~JobSlot() {
+  folder_.reset();  // first: whoever gets the slot next finds the folder free too
   if (workers_ != nullptr) workers_->release(kind_);
 }
 
@@ -20,9 +22,13 @@ Workers::Workers(Platform& platform, std::shared_ptr<AppState> state) : platform
 
 Workers::~Workers() { stop(); }
 
-Result<JobSlot> Workers::reserve(JobKind kind, std::string_view busy_text) {
+Result<JobSlot> Workers::reserve(JobKind kind, std::string_view busy_text, const std::filesystem::path& game_folder) {
   if (taken_[index_of(kind)].exchange(true)) return make_error(std::string(busy_text), ErrorKind::Busy);
-  return JobSlot(*this, kind);
+  JobSlot slot(*this, kind);
+  auto folder = take_game_folder(game_folder, busy_text);
+  if (!folder) return std::move(folder).take_error();  // the slot is given back as it goes
+  slot.folder_.emplace(std::move(folder).value());
+  return slot;
 }
 
 void Workers::release(JobKind kind) { taken_[index_of(kind)].store(false); }

@@ -1,14 +1,17 @@
 #pragma once
 // The launcher's long jobs (client download or repair, patch installation, launcher update) and the one
-// owner of their threads. Each kind runs one job at a time: a command takes the kind's slot before
-// it prepares its job, so a second one is refused with a Busy error instead of racing the first.
+// owner of their threads. Each kind runs one job at a time, and each game folder has one writer: a
+// command takes the kind's slot and the folder's writer lock before it prepares its job, so a second
+// one (of this launcher or another) is refused with a Busy error instead of racing the first.
 // A started job runs on its own thread and ends with its command's final event. stop() asks the
 // running jobs to stop and waits for them; every shell calls it before what they use goes away.
 #include <array>
+#include <filesystem>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "commands/app_state.hpp"
 #include "commands/event_sink.hpp"
 #include "core/result.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/platform.hpp"
 
 namespace frostmarch {
@@ -47,10 +51,12 @@ inline JobOutcome job_outcome(Status status) {
 
 class Workers;
 
-// The right to run the one job of a kind; given back when dropped or when its job has ended.
+// The right to run the one job of a kind, with the game folder's writer lock; both given back when
+// dropped or when its job has ended.
 class JobSlot {
  public:
-  JobSlot(JobSlot&& other) noexcept : workers_(std::exchange(other.workers_, nullptr)), kind_(other.kind_) {}
+  JobSlot(JobSlot&& other) noexcept
+      : workers_(std::exchange(other.workers_, nullptr)), kind_(other.kind_), folder_(std::move(other.folder_)) {}
   JobSlot& operator=(JobSlot&&) = delete;
   ~JobSlot();
 
@@ -59,6 +65,7 @@ class JobSlot {
   JobSlot(Workers& workers, JobKind kind) : workers_(&workers), kind_(kind) {}
   Workers* workers_;
   JobKind kind_;
+  std::optional<FolderLock> folder_;
 };
 
 class Workers {
@@ -68,8 +75,9 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  // The slot of `kind`, or an ErrorKind::Busy error with `busy_text` while it is taken.
-  Result<JobSlot> reserve(JobKind kind, std::string_view busy_text);
+  // The slot of `kind` holding `game_folder`'s writer lock, or an ErrorKind::Busy error with
+  // `busy_text` while either is taken (see take_game_folder).
+  Result<JobSlot> reserve(JobKind kind, std::string_view busy_text, const std::filesystem::path& game_folder);
 
   // Runs `job` on a thread of its own, reporting to `events`. When it returns, its slot is given
   // back and then `final_event` goes out with [true, value] or [false, text]. Fails when no thread can

@@ -48,7 +48,7 @@ bool client_install_unfinished(const std::filesystem::path& game_folder) {
 }
 
 bool is_wow_installed(const std::filesystem::path& game_folder) {
-  return find_wow_exe(game_folder).has_value() && !client_install_unfinished(game_folder);
+  return find_wow_exe(game_folder).has_value();
 }
 
 }  // namespace frostmarch

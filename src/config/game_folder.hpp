@@ -1,6 +1,6 @@
 #pragma once
 // The game folder is the folder of the launcher's executable; the game counts as installed when
-// it holds Wow.exe and no client installation into it is unfinished.
+// it holds Wow.exe.
 #include <filesystem>
 #include <optional>
 
@@ -31,10 +31,14 @@ inline std::filesystem::path client_marker_path(const std::filesystem::path& gam
 }
 
 // True while the download-kind marker is there: a client download or its unpacking has started
-// and not finished, so whatever lies in the folder may be a half-installed client.
+// and not finished.
 bool client_install_unfinished(const std::filesystem::path& game_folder);
 
-// Wow.exe is there and no client installation is unfinished.
+// Wow.exe is there. A download's marker does not change that: unpacking puts Wow.exe in place last,
+// so a client download never leaves Wow.exe beside a half-unpacked client, and a Wow.exe beside a
+// marker is a complete client (the download's last entry, or a client the player copied in after
+// a paused or failed download). A download still running holds the folder's writer lock, so every
+// writer that relies on this answer takes the lock first.
 bool is_wow_installed(const std::filesystem::path& game_folder);
 
 }  // namespace frostmarch

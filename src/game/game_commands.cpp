@@ -1,5 +1,6 @@
 #include "game/game_commands.hpp"
 
+#include "commands/folder_writer.hpp"
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "game/config_wtf.hpp"
@@ -47,6 +48,8 @@ Result<nlohmann::json> get_display_modes(const CommandContext& context, const Co
 Result<nlohmann::json> apply_game_settings(const CommandContext& context, const CommandArgs& args) {
   auto folder = locate_game_folder(context.platform);
   if (!folder) return std::move(folder).take_error();
+  auto writer = take_game_folder(*folder, kGameBeingUpdated);
+  if (!writer) return std::move(writer).take_error();
   auto settings = screen_settings_for(args.at("resolution"), args.at("refresh"), args.at("windowMode"));
   if (auto applied = apply_screen_settings(*folder, settings); !applied) return std::move(applied).take_error();
   return nlohmann::json(nullptr);

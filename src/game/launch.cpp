@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "commands/folder_writer.hpp"
 #include "config/game_folder.hpp"
 #include "game/config_wtf.hpp"
 #include "game/realmlist.hpp"
@@ -62,9 +63,9 @@ Status launch_wow(Platform& platform) {
   if (!folder) return std::move(folder).take_error();
   auto wow = find_wow_exe(*folder);
   if (!wow) return make_error("Wow.exe not found in game directory.");
-  if (client_install_unfinished(*folder)) {
-    return make_error("The game client's installation has not finished. Click \"Finish installation\" to complete it.");
-  }
+  // The realm list and Config.wtf are written, and the game must not start on files being replaced.
+  auto writer = take_game_folder(*folder, kGameBeingUpdated);
+  if (!writer) return std::move(writer).take_error();
   if (auto prepared = prepare_game_client(platform, *folder); !prepared) return prepared;
   return start_game_program(platform, *wow, *folder);
 }

@@ -1,5 +1,6 @@
 #include "patches/patch_commands.hpp"
 
+#include "commands/folder_writer.hpp"
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
@@ -14,7 +15,7 @@ Result<CommandReply> install_patches(const CommandContext& context, const Comman
   LauncherConfig config = load_launcher_config(context.platform);
 
   // Two runs writing the same files would corrupt them, so only one runs at a time.
-  auto slot = context.workers.reserve(JobKind::Patches, "The game is already being updated.");
+  auto slot = context.workers.reserve(JobKind::Patches, kGameBeingUpdated, *game_folder);
   if (!slot) return std::move(slot).take_error();
   return CommandReply::then_start(std::move(slot).value(), [config = std::move(config), folder = std::move(game_folder).value()](
                                                                const JobContext& worker) {

@@ -54,11 +54,20 @@ Status move_into_place(const std::filesystem::path& received, const std::filesys
   return flush_folder(destination.parent_path());
 }
 
-Error outside_game_folder(const std::vector<const VersionFile*>& refused) {
-  std::string names;
-  for (const VersionFile* file : refused) names += (names.empty() ? "\"" : ", \"") + file->name + "\"";
-  return make_error("The patch file " + names + " would be written outside the game folder; it was not installed. " +
-                    "The other files of the update are in place and the game can be launched.");
+// Each refused file named with the reason; the rest of the update is in place.
+Error refused_files(const std::vector<const PlannedPatchFile*>& refused, const std::filesystem::path& game_folder) {
+  std::string text;
+  for (const PlannedPatchFile* file : refused) {
+    text += "The patch file \"" + file->file->name + "\"";
+    if (file->state == PatchFileState::LauncherFile) {
+      text += " would replace the launcher's own file \"" +
+              utf8_text(file->destination.lexically_normal().lexically_relative(game_folder.lexically_normal())) + "\"";
+    } else {
+      text += " would be written outside the game folder";
+    }
+    text += "; it was not installed. ";
+  }
+  return make_error(text + "The other files of the update are in place and the game can be launched.");
 }
 
 Error folder_in_the_way(const PlannedPatchFile& blocked) {
@@ -113,13 +122,14 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   const VersionEntry& release = remote->versions.front();
 
   Manifest manifest = load_manifest(game_folder);
+  const std::vector<PlannedPatchFile> plan = plan_patch_files(game_folder, release, manifest);
   std::vector<PlannedPatchFile> selected;
-  std::vector<const VersionFile*> refused;
-  std::vector<PlannedPatchFile> blocked;
-  for (PlannedPatchFile& file : plan_patch_files(game_folder, release, manifest)) {
-    if (file.state == PatchFileState::Missing) selected.push_back(std::move(file));
-    if (file.state == PatchFileState::Refused) refused.push_back(file.file);
-    if (file.state == PatchFileState::Blocked) blocked.push_back(std::move(file));
+  std::vector<const PlannedPatchFile*> refused;
+  std::vector<const PlannedPatchFile*> blocked;
+  for (const PlannedPatchFile& file : plan) {
+    if (file.state == PatchFileState::Missing) selected.push_back(file);
+    if (file.state == PatchFileState::Refused || file.state == PatchFileState::LauncherFile) refused.push_back(&file);
+    if (file.state == PatchFileState::Blocked) blocked.push_back(&file);
   }
 
   PatchFetcher fetcher(config, events, std::move(stop), selected.size());
@@ -131,7 +141,7 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   // it brought are, so that an empty one among them does not keep the update due.
   if (!refused.empty() || !blocked.empty()) {
     (void)save_manifest(game_folder, manifest);
-    return refused.empty() ? folder_in_the_way(blocked.front()) : outside_game_folder(refused);
+    return refused.empty() ? folder_in_the_way(*blocked.front()) : refused_files(refused, game_folder);
   }
 
   manifest.version = release.version;

@@ -2,7 +2,9 @@
 
 #include <system_error>
 
+#include "config/launcher_files.hpp"
 #include "patches/destination.hpp"
+#include "platform/folder_confinement.hpp"
 
 namespace frostmarch {
 namespace {
@@ -24,6 +26,8 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
     std::error_code error;
     if (!is_inside_game_folder(game_folder, destination)) {
       state = PatchFileState::Refused;
+    } else if (is_launcher_file(destination.lexically_normal().lexically_relative(game_folder.lexically_normal()))) {
+      state = PatchFileState::LauncherFile;
     } else if (std::filesystem::is_directory(destination, error)) {
       state = PatchFileState::Blocked;
     } else if (needs_download(destination) && !(is_empty_file(destination) && manifest.files.contains(file.name))) {

@@ -14,6 +14,7 @@ enum class PatchFileState {
   Installed,  // present and non-empty, or an empty file the launcher itself fetched
   Refused,    // its destination lies outside the game folder; never written
   Blocked,    // a folder stands where the file goes; the player has to move it
+  LauncherFile,  // its destination is one of the launcher's own files; never written
 };
 
 struct PlannedPatchFile {

@@ -1,6 +1,7 @@
 #include "selfupdate/selfupdate_commands.hpp"
 
 #include "commands/names.hpp"
+#include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
 #include "selfupdate/launcher_replacement.hpp"
 #include "selfupdate/release_check.hpp"
@@ -21,7 +22,10 @@ std::vector<CommandSpec> selfupdate_commands() {
       {names::command::kPerformLauncherUpdate, {},
        [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
          // It runs to its end in this call (the reply says how it went), holding the update's slot.
-         auto slot = context.workers.reserve(JobKind::LauncherUpdate, "The launcher is already being updated.");
+         // It writes beside the launcher, in the game folder: nothing else may write there meanwhile.
+         auto game_folder = locate_game_folder(context.platform);
+         if (!game_folder) return std::move(game_folder).take_error();
+         auto slot = context.workers.reserve(JobKind::LauncherUpdate, "The launcher is already being updated.", *game_folder);
          if (!slot) return std::move(slot).take_error();
          auto exit_status = perform_launcher_update(context.platform, this_build_release_identity().update_public_key);
          if (!exit_status) return std::move(exit_status).take_error();

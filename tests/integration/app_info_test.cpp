@@ -91,12 +91,14 @@ TEST_F(AppInfo, ReportsAPartialClientDownloadAgainstTheDescriptorOfItsKind) {
   }
 }
 
-TEST_F(AppInfo, AnUnfinishedInstallWithWowExeIsNotInstalledButInterrupted) {
+// Unpacking puts Wow.exe in place last: beside a download's marker it is a complete client (one the
+// player copied in after a paused or failed download, say), not an unfinished one.
+TEST_F(AppInfo, AWowExeBesideALeftoverDownloadMarkerIsAnInstalledClient) {
   write_file(game_ / "Wow.exe", "MZ");
   write_file(game_ / "Cache" / "WL" / "client.zip.manifest", "full");
+  write_file(game_ / "Cache" / "WL" / "client.zip", std::string(1000, 'z'));
   cdn_.put("version.json", R"({"versions":[{"version":"5","files":[{"name":"p.MPQ"}]}]})");
-  EXPECT_EQ(report(), expected("", kNoPartial, "null", false, false, true));
-  EXPECT_EQ(requests_for("version.json"), 0u);
+  EXPECT_EQ(report(), expected("", kNoPartial, R"("5")", true, true));
 }
 
 TEST_F(AppInfo, AnUnreachableOrUnreadableDescriptorGivesTotalZero) {

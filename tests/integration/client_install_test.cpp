@@ -245,7 +245,8 @@ TEST_F(ClientInstall, FoldersThatCannotBeFoundOrMadeFailTheCommand) {
   auto blocked = start();
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error(), "Not a directory");
-  EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy"));  // the download slot was given back
+  std::filesystem::remove(game_ / "Cache");
+  EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy", game_));  // the download slot was given back
 }
 
 TEST_F(ClientInstall, ConfigWtfFailureAfterUnpackingIsReported) {
@@ -426,24 +427,23 @@ TEST_F(ClientInstall, WowExeIsUnpackedLastAndTheMarkerGoesOnlyAtTheEnd) {
   EXPECT_FALSE(std::filesystem::exists(marker_path()));
 }
 
-TEST_F(ClientInstall, AnUnfinishedInstallDoesNotCountAsInstalledAndIsFinishedByTheNextDownload) {
-  // What an interrupted unpacking of an older launcher left: Wow.exe, a truncated file under its
-  // real name, the complete archive and the marker.
+TEST_F(ClientInstall, AnUnfinishedInstallWithoutWowExeIsFinishedByTheNextDownload) {
+  // What an interrupted unpacking left: a file under its real name (unpacked entries are whole),
+  // the complete archive and the marker; Wow.exe, unpacked last, is not there yet.
   const std::string archive = make_zip({{.name = "Wow.exe", .data = "MZ new"}, {.name = "Data/a.MPQ", .data = "all of a"}});
   publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
-  write_file(game_ / "Wow.exe", "MZ new");
-  write_file(game_ / "Data" / "a.MPQ", "all");
+  write_file(game_ / "Data" / "a.MPQ", "all of a");
   write_file(archive_path(), archive);
   write_file(marker_path(), "full");
 
   auto launched = launch_wow(platform_);
   ASSERT_FALSE(launched);
-  EXPECT_NE(launched.error().find("Finish installation"), std::string::npos) << launched.error();
+  EXPECT_EQ(launched.error(), "Wow.exe not found in game directory.");
 
   ASSERT_TRUE(start());
   EXPECT_EQ(wait_done(), json::array({true, nullptr}));
   EXPECT_EQ(archive_requests(), 0u);
-  EXPECT_EQ(read_file(game_ / "Data" / "a.MPQ"), "all of a");
+  EXPECT_EQ(read_file(game_ / "Wow.exe"), "MZ new");
   EXPECT_FALSE(std::filesystem::exists(marker_path()));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
 }
@@ -490,7 +490,7 @@ TEST(ClientDownloadConcurrency, ASecondDownloadIsRefusedWhileOneRuns) {
   ASSERT_TRUE(done);
   EXPECT_EQ(done->payload, json::array({true, nullptr}));
   EXPECT_EQ(read_file(dir.path() / "Cache" / "WL" / "client.zip.manifest"), "");  // removed after success
-  EXPECT_TRUE(workers.reserve(JobKind::ClientDownload, "busy"));  // the download slot was given back
+  EXPECT_TRUE(workers.reserve(JobKind::ClientDownload, "busy", dir.path()));  // the download slot was given back
 }
 
 }  // namespace

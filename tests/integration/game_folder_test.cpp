@@ -76,14 +76,13 @@ TEST(GameFolder, DeletingWowExeChangesTheNextAnswer) {
   EXPECT_FALSE(is_wow_installed(game.path()));
 }
 
-TEST(GameFolder, NotInstalledWhileAClientInstallationIsUnfinished) {
+TEST(GameFolder, ADownloadMarkerDoesNotHideAClient) {
   TempFolder game;
-  write_file(game / "Wow.exe", "MZ");
   write_file(game / "Cache" / "WL" / "client.zip.manifest", "full");
   EXPECT_TRUE(client_install_unfinished(game.path()));
   EXPECT_FALSE(is_wow_installed(game.path()));
-  fs::remove(game / "Cache" / "WL" / "client.zip.manifest");
-  EXPECT_FALSE(client_install_unfinished(game.path()));
+  // Wow.exe is unpacked last, or copied in by the player: either way the client is complete.
+  write_file(game / "Wow.exe", "MZ");
   EXPECT_TRUE(is_wow_installed(game.path()));
 }
 

@@ -141,7 +141,7 @@ TEST_F(SilentCdnShell, TheCallPoolEndsAtOnceWhileStartUpCallsWaitForTheCdn) {
 
 TEST_F(SilentCdnShell, StoppingTheWorkersEndsAJobWaitingForTheCdnAtOnce) {
   TempFolder dir;
-  auto slot = workers_.reserve(JobKind::ClientDownload, "busy");
+  auto slot = workers_.reserve(JobKind::ClientDownload, "busy", dir.path());
   ASSERT_TRUE(slot);
   const auto started = workers_.start(std::move(slot).value(), "job-done", events_, [&](const JobContext&) -> JobOutcome {
     (void)download_resumable(cdn_.base_url(), "client.zip", dir.path() / "client.zip");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/entry_path.hpp"
+#include "platform/folder_confinement.hpp"
 #include "support/temp_folder.hpp"
 
 namespace frostmarch {
@@ -41,7 +42,8 @@ TEST(EntryRelativePath, OnlyPlainRelativeNamesGetAPath) {
   }
 }
 
-TEST(StaysInside, FollowsEveryLinkOnTheWay) {
+// The rule every archive entry, repaired file and patch file goes through.
+TEST(GameFolderConfinement, FollowsEveryLinkOnTheWayAndTrustsOnlyLinksTheGameFolderHoldsDirectly) {
   testing::TempFolder dir;
   const auto game = dir.path() / "game";
   std::filesystem::create_directories(game / "Other");
@@ -50,13 +52,18 @@ TEST(StaysInside, FollowsEveryLinkOnTheWay) {
   std::filesystem::create_directory_symlink(dir.path() / "outside", game / "Out");
   std::filesystem::create_symlink("../../outside/new.txt", game / "Other" / "dangling.txt");
   std::filesystem::create_symlink("../Other/x", game / "Other" / "relative-inside");
+  std::filesystem::create_directory_symlink(dir.path() / "outside", game / "Other" / "away");
 
-  EXPECT_TRUE(stays_inside(game, game / "Data" / "new.txt"));
-  EXPECT_TRUE(stays_inside(game, game / "Inner" / "x.txt"));
-  EXPECT_TRUE(stays_inside(game, game / "Other" / "relative-inside"));
-  EXPECT_FALSE(stays_inside(game, game / "Out" / "x.txt"));
-  EXPECT_FALSE(stays_inside(game, game / "Out" / "deeper" / "x.txt"));
-  EXPECT_FALSE(stays_inside(game, game / "Inner" / "dangling.txt"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Data" / "new.txt"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Inner" / "x.txt"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Other" / "relative-inside"));
+  // A folder the player linked into the game folder (Data on another disk) holds game files.
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Out" / "x.txt"));
+  EXPECT_TRUE(is_inside_game_folder(game, game / "Out" / "deeper" / "x.txt"));
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Out"));
+  // A link further down, or a file link, that leads out is never followed.
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Other" / "away" / "x.txt"));
+  EXPECT_FALSE(is_inside_game_folder(game, game / "Inner" / "dangling.txt"));
 }
 
 }  // namespace

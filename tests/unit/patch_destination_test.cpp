@@ -1,4 +1,5 @@
 #include "patches/destination.hpp"
+#include "platform/folder_confinement.hpp"
 
 #include <fstream>
 

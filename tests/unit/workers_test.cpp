@@ -8,6 +8,7 @@
 #include "commands/dispatcher.hpp"
 #include "support/fake_platform.hpp"
 #include "support/recording_event_sink.hpp"
+#include "support/temp_folder.hpp"
 
 namespace frostmarch {
 namespace {
@@ -23,6 +24,9 @@ class WorkersTest : public ::testing::Test {
     return make_error("stopped");
   }
 
+  // Jobs of different kinds run side by side only on different game folders.
+  testing::TempFolder game_;
+  testing::TempFolder other_game_;
   testing::FakePlatform platform_;
   std::shared_ptr<testing::RecordingEventSink> events_ = std::make_shared<testing::RecordingEventSink>();
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
@@ -30,13 +34,18 @@ class WorkersTest : public ::testing::Test {
 };
 
 TEST_F(WorkersTest, OneJobOfAKindAtATimeAndItsSlotIsFreeBeforeItsFinalEvent) {
-  auto slot = workers_.reserve(JobKind::Patches, "The game is already being updated.");
+  auto slot = workers_.reserve(JobKind::Patches, "The game is already being updated.", game_.path());
   ASSERT_TRUE(slot);
-  auto second = workers_.reserve(JobKind::Patches, "The game is already being updated.");
+  auto second = workers_.reserve(JobKind::Patches, "The game is already being updated.", other_game_.path());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "The game is already being updated.");
   EXPECT_EQ(second.error_kind(), ErrorKind::Busy);
-  EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy"));  // other kinds are free (and given back)
+  // Another kind is free, but not on a folder that is being written.
+  auto same_folder = workers_.reserve(JobKind::ClientDownload, "A client download is already running.", game_.path());
+  ASSERT_FALSE(same_folder);
+  EXPECT_EQ(same_folder.error(), "A client download is already running.");
+  EXPECT_EQ(same_folder.error_kind(), ErrorKind::Busy);
+  EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy", other_game_.path()));  // and given back
 
   // A listener of the final event may start the next job at once.
   ASSERT_TRUE(workers_.start(std::move(slot).value(), "patch-install-done", events_, [](const JobContext& worker) -> JobOutcome {
@@ -44,11 +53,11 @@ TEST_F(WorkersTest, OneJobOfAKindAtATimeAndItsSlotIsFreeBeforeItsFinalEvent) {
     return json(nullptr);
   }));
   ASSERT_TRUE(events_->wait_for("patch-install-done", 5s));
-  EXPECT_TRUE(workers_.reserve(JobKind::Patches, "busy"));
+  EXPECT_TRUE(workers_.reserve(JobKind::Patches, "busy", game_.path()));
 
   // A failed job's text travels in its final event; a slot dropped unused is given back.
-  { auto unused = workers_.reserve(JobKind::LauncherUpdate, "busy"); }
-  auto failing = workers_.reserve(JobKind::LauncherUpdate, "busy");
+  { auto unused = workers_.reserve(JobKind::LauncherUpdate, "busy", game_.path()); }
+  auto failing = workers_.reserve(JobKind::LauncherUpdate, "busy", game_.path());
   ASSERT_TRUE(failing);
   ASSERT_TRUE(workers_.start(std::move(failing).value(), "update-done", events_, [](const JobContext&) -> JobOutcome {
     return make_error("disk full");
@@ -64,24 +73,24 @@ TEST_F(WorkersTest, OneJobOfAKindAtATimeAndItsSlotIsFreeBeforeItsFinalEvent) {
 }
 
 TEST_F(WorkersTest, StopAsksRunningJobsToStopWaitsForThemAndRefusesNewOnes) {
-  ASSERT_TRUE(workers_.start(workers_.reserve(JobKind::ClientDownload, "busy").value(), "download-full-client-done",
+  ASSERT_TRUE(workers_.start(workers_.reserve(JobKind::ClientDownload, "busy", other_game_.path()).value(), "download-full-client-done",
                              events_, until_stopped));
-  ASSERT_TRUE(workers_.start(workers_.reserve(JobKind::Patches, "busy").value(), "patch-install-done", events_, until_stopped));
+  ASSERT_TRUE(workers_.start(workers_.reserve(JobKind::Patches, "busy", game_.path()).value(), "patch-install-done", events_, until_stopped));
   workers_.stop();
   // Both jobs have ended: their final events are out, and the player's pause flag is set too.
   EXPECT_EQ(events_->events_named("download-full-client-done").size(), 1u);
   EXPECT_EQ(events_->events_named("patch-install-done").size(), 1u);
   EXPECT_TRUE(state_->pause_flag->load());
 
-  auto late = workers_.start(workers_.reserve(JobKind::Patches, "busy").value(), "patch-install-done", events_,
+  auto late = workers_.start(workers_.reserve(JobKind::Patches, "busy", game_.path()).value(), "patch-install-done", events_,
                              [](const JobContext&) -> JobOutcome { return json(nullptr); });
   EXPECT_FALSE(late);
   EXPECT_EQ(events_->events_named("patch-install-done").size(), 1u);
 }
 
 TEST_F(WorkersTest, TheDispatcherStartsAJobWithTheFinalEventItsCommandDeclares) {
-  const Dispatcher dispatcher({{"long_work", {}, [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
-                                  auto slot = context.workers.reserve(JobKind::Patches, "busy");
+  const Dispatcher dispatcher({{"long_work", {}, [this](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
+                                  auto slot = context.workers.reserve(JobKind::Patches, "busy", game_.path());
                                   if (!slot) return std::move(slot).take_error();
                                   return CommandReply::then_start(std::move(slot).value(), [](const JobContext&) -> JobOutcome {
                                     return json("report");

@@ -12,7 +12,7 @@ set_tests_properties(windows_wine_prefix PROPERTIES LABELS windows FIXTURES_SETU
 set(windows_unit_tests_left_out
   PatchDestination.ConfinementResolvesDotsAndExistingLinks
   PatchDestination.ConfinementAcceptsAFolderLinkedDirectlyIntoTheGameFolderButNothingEscapingIt
-  StaysInside.FollowsEveryLinkOnTheWay)
+  GameFolderConfinement.FollowsEveryLinkOnTheWayAndTrustsOnlyLinksTheGameFolderHoldsDirectly)
 list(JOIN windows_unit_tests_left_out ":" left_out)
 add_test(NAME windows_unit_tests COMMAND unit_tests --gtest_brief=1 --gtest_filter=-${left_out})
 set_tests_properties(windows_unit_tests PROPERTIES LABELS "unit;windows" ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"

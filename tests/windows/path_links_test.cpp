@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/entry_path.hpp"
+#include "platform/folder_confinement.hpp"
 #include "patches/destination.hpp"
 #include "platform/path_links.hpp"
 
@@ -26,13 +27,12 @@ TEST(WindowsLinks, AFolderLinkResolvesToWhereItLeads) {
 }
 
 TEST(WindowsLinks, ConfinementFollowsLinksOutOfTheGameFolder) {
-  EXPECT_TRUE(stays_inside(kGame, kGame / "Data" / "new.txt"));
-  EXPECT_TRUE(stays_inside(kGame, kGame / "Inner" / "x.txt"));
-  EXPECT_FALSE(stays_inside(kGame, kGame / "Out" / "x.txt"));
-  EXPECT_FALSE(stays_inside(kGame, kGame / "Out" / "deeper" / "x.txt"));
+  EXPECT_TRUE(is_inside_game_folder(kGame, kGame / "Data" / "new.txt"));
+  EXPECT_TRUE(is_inside_game_folder(kGame, kGame / "Inner" / "x.txt"));
 
-  // A patch may go through a folder linked directly into the game folder (the player's choice),
-  // but not through one further down that leads out.
+  // An entry, a repaired file or a patch may go through a folder linked directly into the game
+  // folder (the player's choice), but not through one further down that leads out.
+  EXPECT_TRUE(is_inside_game_folder(kGame, kGame / "Out" / "deeper" / "x.txt"));
   EXPECT_TRUE(is_inside_game_folder(kGame, kGame / "Out" / "patch-4.MPQ"));
   EXPECT_FALSE(is_inside_game_folder(kGame, kGame / "Other" / ".." / "Out" / ".." / ".." / "patch-4.MPQ"));
 }

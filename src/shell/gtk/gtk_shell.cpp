@@ -11,8 +11,10 @@
 #include "commands/bridge_call.hpp"
 #include "commands/call_pool.hpp"
 #include "commands/navigation_policy.hpp"
+#include "config/game_folder.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/single_window.hpp"
 #include "shell/gtk/ui_event_queue.hpp"
 #include "shell/gtk/window_state.hpp"
 
@@ -41,6 +43,15 @@ void run_on_ui_thread(std::function<void()> work) {
       new std::function<void()>(std::move(work)), [](gpointer task) { delete static_cast<std::function<void()>*>(task); });
 }
 
+// A second launcher on a folder whose window could not be brought forward says so and ends.
+void tell_already_open(const std::string& title) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
+                                             "The launcher is already open.");
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 GdkPixbuf* load_icon(const std::string& png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* icon = nullptr;
@@ -64,6 +75,7 @@ struct GtkShell::Impl {
   std::string bridge_script;  // window.frostmarch over the web view's message handler
 
   std::unique_ptr<GtkPlatform> platform;
+  std::unique_ptr<SingleWindow> single_window;  // the folder's one launcher window is this one
   std::shared_ptr<UiEventQueue> events;
   std::optional<Workers> workers;  // after what its jobs use: they end before it goes away
   std::optional<CommandContext> context;
@@ -124,6 +136,17 @@ Status GtkShell::run(const AppDescription& description) {
   impl_->bridge_script = std::move(*bridge).value();
 
   impl_->platform = std::make_unique<GtkPlatform>();
+  if (auto folder = locate_game_folder(*impl_->platform)) {
+    auto [outcome, claim] = SingleWindow::claim(*folder, description.identifier, [impl = impl_.get()] {
+      if (impl->window != nullptr) gtk_window_present(impl->window);
+    });
+    if (outcome == SingleWindow::Outcome::Forwarded) return {};
+    if (outcome == SingleWindow::Outcome::AlreadyOpen) {
+      tell_already_open(description.windows.front().title);
+      return {};
+    }
+    impl_->single_window = std::move(claim);
+  }
   impl_->events = UiEventQueue::create([impl = impl_.get()](const std::string& records) {
     if (impl->showing_page()) {
       run_script(impl->view, "window.__frostmarch_native && window.__frostmarch_native.deliver(" + records + ");");

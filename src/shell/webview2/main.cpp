@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,9 @@
 #include "app/command_table.hpp"
 #include "build_config.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/folder_writer.hpp"
+#include "config/game_folder.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 #include "platform/win32_text.hpp"
@@ -109,6 +113,16 @@ int run_in_browser_window(Platform& platform) {
 int main() {
   prepare_process();
   NativePlatform platform;
+  // One launcher window per game folder: a second launcher on the folder says that one is open.
+  std::optional<FolderLock> window_claim;
+  if (auto folder = locate_game_folder(platform)) {
+    auto claim = FolderLock::try_take(window_lock_path(*folder));
+    if (claim && !*claim) {
+      tell_player("The launcher is already open.", MB_ICONINFORMATION);
+      return 0;
+    }
+    if (claim) window_claim = std::move(*std::move(claim).value());
+  }
   if (auto window = open_own_window(platform)) return run_in_own_window(*window, platform);
   return run_in_browser_window(platform);
 }
