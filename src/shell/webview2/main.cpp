@@ -1,7 +1,7 @@
 // wow-frostmarch-launcher.exe: the launcher for Windows, a program of the graphical subsystem that
-// reads no command line. It serves its page and bridge on loopback (the web shell: a per-run
-// token, Host and Origin checks) and shows the page in a window of its own through the WebView2
-// runtime. Where the runtime is missing or does not start, it shows the page in a browser window
+// reads no command line. It serves its page and bridge on loopback (the web shell: Host and Origin
+// checks, a per-run token that only its own window hands its page, and for a browser a one-time
+// address) and shows the page in a window of its own through the WebView2 runtime. Where the runtime is missing or does not start, it shows the page in a browser window
 // instead: an Edge app window, or else the default browser; the page then says how to get the
 // runtime when it is missing, and offers "Quit launcher", and the launcher ends when that window
 // is closed.
@@ -19,6 +19,7 @@
 #include "platform/process_start.hpp"
 #include "platform/win32_text.hpp"
 #include "shell/web/browser_window_commands.hpp"
+#include "shell/web/session_handover.hpp"
 #include "shell/web/web_shell.hpp"
 #include "shell/webview2/browser_window.hpp"
 #include "shell/webview2/launcher_folders.hpp"
@@ -63,7 +64,7 @@ int run_in_own_window(WebView2Window& window, Platform& platform) {
     served = shell.run();
     window.close();
   });
-  if (auto shown = window.show(*address); !shown) {
+  if (auto shown = window.show(*address, shell.token()); !shown) {
     shell.stop();
     server.join();
     tell_player("The launcher could not show its window: " + shown.error(), MB_ICONERROR);
@@ -84,15 +85,15 @@ int run_in_browser_window(Platform& platform) {
   const BrowserWindow window{.webview2_missing = !installed_webview2_version()};
   for (auto& command : browser_window_commands(window)) commands.push_back(std::move(command));
   WebShell shell(Dispatcher(std::move(commands)), platform, std::make_shared<AppState>(), launcher_page_files());
-
+  hand_over_browser_session(shell, platform);
   auto address = shell.bind(0);
   if (!address) {
     tell_player("Running the launcher failed: " + address.error(), MB_ICONERROR);
     return 1;
   }
   shell.end_when_page_closed({});
-  if (auto opened = open_browser_window(platform, *address, build::kAppId); !opened) {
-    tell_player("The launcher could not open its window (" + opened.error() + ").\n\nOpen " + *address +
+  if (auto opened = open_browser_window(platform, shell.browser_address(), build::kAppId); !opened) {
+    tell_player("The launcher could not open its window (" + opened.error() + ").\n\nOpen " + shell.browser_address() +
                     " in your web browser to use it; the launcher keeps running for two minutes.",
                 MB_ICONWARNING);
   }
