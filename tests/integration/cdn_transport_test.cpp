@@ -35,7 +35,7 @@ TEST(CdnTransport, RedirectsAreFollowedOnlyOverHttps) {
 
   auto followed = fetch_json_object(hop.base_url(), "to-other-host.json");
   ASSERT_TRUE(followed) << followed.error();
-  EXPECT_EQ(followed->at("from"), "https");
+  EXPECT_EQ(followed->required_string("from").value(), "https");
 
   for (const std::string key : {"to-http.json", "to-file.json", "to-gopher.json"}) {
     auto document = fetch_json_object(cdn.base_url(), key);
@@ -68,7 +68,7 @@ TEST(CdnTransport, PlainHttpOnlyFromThisComputersLoopbackAddress) {
   for (const std::string& host : {"127.0.0.1", "localhost"}) {
     auto document = fetch_json_object("http://" + host + ":" + std::to_string(local.port()) + "/wow-updates", "version.json");
     ASSERT_TRUE(document) << host << ": " << document.error();
-    EXPECT_EQ(document->at("latest"), "3.3.5.1");
+    EXPECT_EQ(document->required_string("latest").value(), "3.3.5.1");
   }
 }
 

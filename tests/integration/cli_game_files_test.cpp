@@ -228,13 +228,12 @@ TEST_F(CliGameFiles, ValuesThatWouldAddLinesToTheGamesFilesAreRefused) {
       "The realm list address (realmlist in config.json, or WOW_LAUNCHER_REALMLIST) holds a line break, another "
       "control character or a double quote, which the game's realmlist.wtf and Config.wtf cannot hold; nothing was "
       "written. Correct the realm list address.";
-  write_file(game / "config.json", R"({"realmlist": "logon.example
-set patchlist evil.example"})");
+  write_file(game / "config.json", R"({"realmlist": "logon.example\r\nset patchlist evil.example"})");
   auto from_file = cli("launch_wow");
   EXPECT_EQ(from_file.exit_code, 1);
   EXPECT_EQ(from_file.error(), realm_text);
   fs::remove(game / "config.json");
-  auto from_environment = cli("launch_wow", "", with_env({{"WOW_LAUNCHER_REALMLIST", "logon.example" x"}}));
+  auto from_environment = cli("launch_wow", "", with_env({{"WOW_LAUNCHER_REALMLIST", "logon.example\" x"}}));
   EXPECT_EQ(from_environment.exit_code, 1);
   EXPECT_EQ(from_environment.error(), realm_text);
   EXPECT_FALSE(fs::exists(game / "Data/realmlist.wtf"));

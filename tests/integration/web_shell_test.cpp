@@ -251,10 +251,13 @@ TEST_F(WebShellTest, AOneTimeCodeOpensABrowserSessionOnce) {
   EXPECT_EQ(json::parse(call->body), (json{{"ok", true}, {"value", false}}));
   httplib::Client events("127.0.0.1", port_);
   int events_status = 0;
-  (void)events.Get("/__bridge/events", session, [&](const httplib::Response& response) {
-    events_status = response.status;
-    return false;  // the head is enough
-  });
+  (void)events.Get(
+      "/__bridge/events", session,
+      [&](const httplib::Response& response) {
+        events_status = response.status;
+        return false;  // the head is enough
+      },
+      [](const char*, std::size_t) { return false; });
   EXPECT_EQ(events_status, 200);
 
   // Used once, the code opens nothing more; a browser that holds the session goes on to the page.

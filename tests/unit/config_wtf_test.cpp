@@ -113,7 +113,7 @@ TEST(GameFileValue, OnlyTextThatStaysOneQuotedValue) {
       {"1920x1080", true},
       {"logon.frostmarch.example", true},
       {"", true},
-      {"S\xC3\xBCdwind \xE2\x80\x94 realm", true},  // UTF-8 letters and dashes
+      {"S\xC3\xBC" "dwind \xE2\x80\x94 realm", true},  // UTF-8 letters and dashes
       {"1920x1080\nSET realmList \"evil\"", false},
       {"a\rb", false},
       {"a\tb", false},

@@ -19,7 +19,6 @@
 #include "platform/process_start.hpp"
 #include "platform/win32_text.hpp"
 #include "shell/web/browser_window_commands.hpp"
-#include "shell/web/session_handover.hpp"
 #include "shell/web/web_shell.hpp"
 #include "shell/webview2/browser_window.hpp"
 #include "shell/webview2/launcher_folders.hpp"
@@ -85,7 +84,7 @@ int run_in_browser_window(Platform& platform) {
   const BrowserWindow window{.webview2_missing = !installed_webview2_version()};
   for (auto& command : browser_window_commands(window)) commands.push_back(std::move(command));
   WebShell shell(Dispatcher(std::move(commands)), platform, std::make_shared<AppState>(), launcher_page_files());
-  hand_over_browser_session(shell, platform);
+
   auto address = shell.bind(0);
   if (!address) {
     tell_player("Running the launcher failed: " + address.error(), MB_ICONERROR);
