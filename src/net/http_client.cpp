@@ -105,6 +105,7 @@ struct HttpResponse::Transfer {
   bool location_seen = false;
   bool finished = false;
   bool stopped = false;  // given up on a stop request of the thread
+  std::string answered_url;     // the address of the request whose answer comes now (curl's own moves on early)
   bool over_https = false;      // some request on the way went over HTTPS
   std::string refused_redirect;  // a redirect target that is not HTTPS, which ended the transfer
   CURLcode outcome = CURLE_OK;
@@ -128,7 +129,7 @@ struct HttpResponse::Transfer {
       curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status / 100 == 1;
       const bool followed_redirect = status / 100 == 3 && self.location_seen;
-      if (followed_redirect && !self.redirect_allowed()) return 0;  // ends the transfer before curl follows
+      if (followed_redirect) self.judge_redirect();
       if (!interim && !followed_redirect) self.head_complete = true;
     } else {
       self.keep_header(line);
@@ -137,20 +138,26 @@ struct HttpResponse::Transfer {
   }
 
   // Whether curl may follow the redirect whose head has just ended: only to HTTPS, or from plain
-  // HTTP on loopback to loopback.
-  bool redirect_allowed() {
-    char* answered = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &answered);
-    const std::string_view answered_url = answered ? answered : url;
+  // HTTP on loopback to loopback. A refused one is stopped by on_prerequest.
+  void judge_redirect() {
     if (starts_with_ignoring_case(answered_url, "https:")) over_https = true;
     std::string location;
     for (const auto& [name, value] : headers) {
       if (name == "location") location = value;
     }
-    const std::string target = redirect_target(answered_url, location);
-    if (judge_transport(target, over_https) == TransportVerdict::Allowed) return true;
-    refused_redirect = target.empty() ? location : target;
-    return false;
+    std::string target = redirect_target(answered_url, location);
+    if (judge_transport(target, over_https) != TransportVerdict::Allowed) {
+      refused_redirect = target.empty() ? location : target;
+    } else {
+      answered_url = std::move(target);
+    }
+  }
+
+  // Runs once the connection for the next request stands and before the request is sent: a refused
+  // redirect's target is sent nothing.
+  static int on_prerequest(void* self_ptr, char*, char*, int, int) {
+    const auto& self = *static_cast<Transfer*>(self_ptr);
+    return self.refused_redirect.empty() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
   }
 
   // A server's header line; a bounded number of them, since the server decides how many come.
@@ -303,6 +310,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   HttpResponse::Transfer& t = *transfer;
   t.connections = connections_;
   t.url = url;
+  t.answered_url = url;
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
   if (judge_transport(url, false) != TransportVerdict::Allowed) {
@@ -346,6 +354,8 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.request_headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Transfer::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpResponse::Transfer::on_prerequest);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Transfer::on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
   if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return failure_for_url("builder error", url, CURLE_FAILED_INIT);

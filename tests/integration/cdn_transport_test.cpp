@@ -4,6 +4,8 @@
 // its address. Against real nginx on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "client_install/client_manifest.hpp"
 #include "net/transfer.hpp"
 #include "support/nginx_cdn.hpp"
@@ -32,6 +34,10 @@ TEST(CdnTransport, RedirectsAreFollowedOnlyOverHttps) {
   cdn.put("real.json", R"({"from": "https"})");
   // The same server under its other name: another host as far as the client can tell.
   NginxCdn hop({.redirects = {{"to-other-host.json", "https://localhost:" + std::to_string(cdn.port()) + "/wow-updates/real.json"}}});
+  // Each test server has a CA of its own: trust both.
+  TempFolder trust;
+  testing::write_file(trust.path() / "ca.pem", testing::read_file(cdn.ca_file()) + testing::read_file(hop.ca_file()));
+  ::setenv("SSL_CERT_FILE", (trust.path() / "ca.pem").c_str(), 1);
 
   auto followed = fetch_json_object(hop.base_url(), "to-other-host.json");
   ASSERT_TRUE(followed) << followed.error();
