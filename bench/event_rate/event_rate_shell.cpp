@@ -1,6 +1,6 @@
 // The web shell with the benchmark's event source (see event_source.hpp), for run.js.
 //
-//   event_rate_shell [EVENT]   prints the page address, then serves until killed
+//   event_rate_shell [EVENT]   prints the page address for one browser, then serves until killed
 #include <iostream>
 
 #include "app/command_table.hpp"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::cerr << address.error() << std::endl;
     return 1;
   }
-  std::cout << *address << std::endl;
+  std::cout << shell.browser_address() << std::endl;
   const auto served = shell.run();
   return served ? *served : 1;
 }

@@ -46,6 +46,7 @@ constexpr std::string_view error_kind_name(ErrorKind kind) {
     case ErrorKind::Paused: return "paused";
     case ErrorKind::NotFound: return "not-found";
     case ErrorKind::Untrusted: return "untrusted";
+    case ErrorKind::Insecure: return "insecure";
     case ErrorKind::Busy: return "busy";
     case ErrorKind::InvalidCall: return "invalid-call";
     case ErrorKind::Failed: break;

@@ -16,6 +16,7 @@ enum class ErrorKind {
   Paused,       // the player paused the work; what was done so far is kept
   NotFound,     // the server answered 404
   Untrusted,    // the server's TLS certificate was refused: not worth another attempt
+  Insecure,     // the address, or a redirect on the way, is not HTTPS: not worth another attempt
   Busy,         // the same work is already running
   InvalidCall,  // an unknown command or arguments that do not fit it
 };

@@ -6,11 +6,15 @@
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "game/display_modes.hpp"
+#include "game/game_file_value.hpp"
 #include "platform/file_replace.hpp"
 
 namespace frostmarch {
 
 namespace {
+
+// Older Notepad saves Config.wtf with this UTF-8 byte-order mark in front of the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 4> kScreenKeys = {"gxResolution", "gxRefresh", "gxWindow", "gxMaximize"};
 
@@ -64,6 +68,7 @@ std::filesystem::path config_wtf_path(const std::filesystem::path& game_folder) 
 }
 
 std::vector<std::string_view> split_config_lines(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -138,7 +143,7 @@ std::string window_mode_of(const ConfigWtfSettings& settings) {
 std::string rewrite_config_wtf(std::string_view text, const ScreenSettings& settings) {
   auto values = values_of(settings);
   std::array<bool, 4> seen{};
-  std::string out;
+  std::string out(text.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view{});
   for (std::string_view line : split_config_lines(text)) {
     std::optional<std::size_t> replaced;
     if (auto setting = parse_setting_line(line)) {
@@ -183,12 +188,16 @@ Status create_wtf_folder(const std::filesystem::path& game_folder) {
 Status ensure_default_config_wtf(const Platform& platform, const std::filesystem::path& game_folder) {
   auto path = config_wtf_path(game_folder);
   if (metadata_readable(path)) return {};
-  std::string text = default_config_wtf(load_launcher_config(platform).realmlist, platform.primary_screen_size());
+  const std::string realmlist = load_launcher_config(platform).realmlist;
+  if (auto checked = check_realmlist_value(realmlist); !checked) return checked;
+  std::string text = default_config_wtf(realmlist, platform.primary_screen_size());
   if (auto created = create_wtf_folder(game_folder); !created) return created;
   return replace_file(path, text);
 }
 
 Status apply_screen_settings(const std::filesystem::path& game_folder, const ScreenSettings& settings) {
+  if (auto checked = check_setting_value("resolution", settings.resolution); !checked) return checked;
+  if (auto checked = check_setting_value("refresh rate", settings.refresh); !checked) return checked;
   auto path = config_wtf_path(game_folder);
   if (!metadata_readable(path)) {
     if (auto created = create_wtf_folder(game_folder); !created) return created;

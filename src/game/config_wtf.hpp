@@ -30,7 +30,8 @@ struct ScreenSettings {
 
 std::filesystem::path config_wtf_path(const std::filesystem::path& game_folder);
 
-// Lines end at LF; one CR before it is dropped; a final line without LF counts.
+// Lines end at LF; one CR before it is dropped; a final line without LF counts. A UTF-8 byte-order
+// mark in front is not part of the first line.
 std::vector<std::string_view> split_config_lines(std::string_view text);
 ConfigWtfSettings parse_config_wtf(std::string_view text);
 
@@ -42,7 +43,8 @@ ScreenSettings screen_settings_for(std::string_view resolution, std::string_view
 // "fullscreen", "windowed" or "maximized" from the gxWindow/gxMaximize values (absent counts as "1").
 std::string window_mode_of(const ConfigWtfSettings& settings);
 
-// The file with every setting line of the four keys replaced, missing ones appended, CR LF endings.
+// The file with every setting line of the four keys replaced, missing ones appended, CR LF endings;
+// a byte-order mark in front stays.
 std::string rewrite_config_wtf(std::string_view text, const ScreenSettings& settings);
 // A new file holding only the four settings, CR LF endings.
 std::string new_config_wtf(const ScreenSettings& settings);
@@ -53,7 +55,8 @@ std::optional<ConfigWtf> read_config_wtf(const std::filesystem::path& game_folde
 // Creates the file from the template when nothing exists at its path; the I/O error's text otherwise.
 Status ensure_default_config_wtf(const Platform& platform, const std::filesystem::path& game_folder);
 
-// Writes the four settings into the file (creating it when missing).
+// Writes the four settings into the file (creating it when missing); a value the file cannot hold
+// (check_setting_value) fails before anything is written.
 Status apply_screen_settings(const std::filesystem::path& game_folder, const ScreenSettings& settings);
 
 }  // namespace frostmarch

@@ -54,7 +54,7 @@ Status start_game_program(Platform& platform, const std::filesystem::path& progr
 }
 
 Status prepare_game_client(const Platform& platform, const std::filesystem::path& game_folder) {
-  write_realmlist(platform, game_folder);
+  if (auto written = write_realmlist(platform, game_folder); !written) return written;
   return ensure_default_config_wtf(platform, game_folder);
 }
 

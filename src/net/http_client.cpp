@@ -15,6 +15,7 @@
 
 #include "core/stop_scope.hpp"
 #include "net/transfer_error.hpp"
+#include "net/transport_rule.hpp"
 
 namespace frostmarch {
 namespace {
@@ -29,12 +30,12 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Error failure_for_url(std::string_view what, std::string_view url) {
+Error failure_for_url(std::string_view what, std::string_view url, CURLcode outcome) {
   std::string text(what);
   text += " for url (";
   text += url;
   text += ')';
-  return transfer_error(std::move(text));
+  return transfer_error(std::move(text), TransferOutcome{.curl_result = outcome});
 }
 
 // The thread was asked to stop while the transfer waited: the work it was part of ends like a
@@ -104,6 +105,9 @@ struct HttpResponse::Transfer {
   bool location_seen = false;
   bool finished = false;
   bool stopped = false;  // given up on a stop request of the thread
+  std::string answered_url;     // the address of the request whose answer comes now (curl's own moves on early)
+  bool over_https = false;      // some request on the way went over HTTPS
+  std::string refused_redirect;  // a redirect target that is not HTTPS, which ended the transfer
   CURLcode outcome = CURLE_OK;
 
   ~Transfer() {
@@ -125,11 +129,35 @@ struct HttpResponse::Transfer {
       curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status / 100 == 1;
       const bool followed_redirect = status / 100 == 3 && self.location_seen;
+      if (followed_redirect) self.judge_redirect();
       if (!interim && !followed_redirect) self.head_complete = true;
     } else {
       self.keep_header(line);
     }
     return length;
+  }
+
+  // Whether curl may follow the redirect whose head has just ended: only to HTTPS, or from plain
+  // HTTP on loopback to loopback. A refused one is stopped by on_prerequest.
+  void judge_redirect() {
+    if (starts_with_ignoring_case(answered_url, "https:")) over_https = true;
+    std::string location;
+    for (const auto& [name, value] : headers) {
+      if (name == "location") location = value;
+    }
+    std::string target = redirect_target(answered_url, location);
+    if (judge_transport(target, over_https) != TransportVerdict::Allowed) {
+      refused_redirect = target.empty() ? location : target;
+    } else {
+      answered_url = std::move(target);
+    }
+  }
+
+  // Runs once the connection for the next request stands and before the request is sent: a refused
+  // redirect's target is sent nothing.
+  static int on_prerequest(void* self_ptr, char*, char*, int, int) {
+    const auto& self = *static_cast<Transfer*>(self_ptr);
+    return self.refused_redirect.empty() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
   }
 
   // A server's header line; a bounded number of them, since the server decides how many come.
@@ -255,7 +283,7 @@ Result<std::size_t> HttpResponse::read(std::span<char> buffer) {
   if (n > 0) return n;
   if (t.stopped) return stopped_for_url(t.url);
   if (t.finished && t.outcome != CURLE_OK) {
-    return failure_for_url("request or response body error", t.url);
+    return failure_for_url("request or response body error", t.url, t.outcome);
   }
   return std::size_t{0};
 }
@@ -282,9 +310,13 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   HttpResponse::Transfer& t = *transfer;
   t.connections = connections_;
   t.url = url;
+  t.answered_url = url;
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
-  if (!t.easy || !t.multi) return failure_for_url("builder error", url);
+  if (judge_transport(url, false) != TransportVerdict::Allowed) {
+    return make_error(not_https_address_text(url), ErrorKind::Insecure);
+  }
+  if (!t.easy || !t.multi) return failure_for_url("builder error", url, CURLE_FAILED_INIT);
 
   CURL* easy = t.easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -322,15 +354,18 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.request_headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Transfer::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpResponse::Transfer::on_prerequest);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Transfer::on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return failure_for_url("builder error", url);
+  if (curl_multi_add_handle(t.multi, easy) != CURLM_OK) return failure_for_url("builder error", url, CURLE_FAILED_INIT);
 
   t.pump([&] { return t.head_complete; });
   if (!t.head_complete) {
     if (t.stopped) return stopped_for_url(url);
-    if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url);
-    Error failure = failure_for_url("error sending request", url);
+    if (!t.refused_redirect.empty()) return make_error(not_https_redirect_text(url, t.refused_redirect), ErrorKind::Insecure);
+    if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url, t.outcome);
+    Error failure = failure_for_url("error sending request", url, t.outcome);
     if (is_certificate_refusal(t.outcome)) {
       // Said in the text too: the page tells an untrusted server from one that cannot be reached.
       failure.message += std::string(": the server's certificate was not accepted (") + curl_easy_strerror(t.outcome) + ")";

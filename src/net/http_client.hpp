@@ -7,6 +7,8 @@
 //
 // TLS peers are always verified against the system's CA store, or against SSL_CERT_FILE when that
 // variable is set. Proxies come from the usual environment variables (https_proxy, no_proxy, ...).
+// Requests and redirects go only to HTTPS, or over plain HTTP from loopback to loopback
+// (net/transport_rule.hpp); anything else fails as ErrorKind::Insecure before a byte is sent to it.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -63,7 +63,7 @@ Result<ObjectTail> fetch_object_tail(const std::string& url, std::size_t max_byt
     if (bytes->size() > max_bytes) return range_not_served(url);
     if (!announced) tail.object_size = bytes->size();
     if (announced && bytes->size() != *announced) {
-      return transfer_error("request or response body error for url (" + url + ")");
+      return cut_off_body_error(url);
     }
     tail.bytes = std::move(bytes).value();
     return tail;
@@ -104,7 +104,7 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
       if (auto taken = sink(next, std::span<const char>(buffer.data(), *n)); !taken) return taken;
       next += *n;
     }
-    if (next != span.end) return transfer_error("request or response body error for url (" + url + ")");
+    if (next != span.end) return cut_off_body_error(url);
     return {};
   });
   if (!fetched && is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);

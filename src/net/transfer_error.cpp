@@ -1,56 +1,54 @@
 #include "net/transfer_error.hpp"
 
-#include <array>
+#include <curl/curl.h>
 
 #include "net/http_client.hpp"
 
 namespace frostmarch {
 namespace {
 
-// Lower-cases the text as far as it matters for ASCII words: ASCII letters, and the two
-// characters whose full lower-case form contains ASCII (KELVIN SIGN and I WITH DOT ABOVE).
-std::string lower_for_matching(std::string_view text) {
-  std::string lower;
-  lower.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      lower += static_cast<char>(c - 'A' + 'a');
-    } else if (text.substr(i, 3) == "\xE2\x84\xAA") {  // U+212A -> k
-      lower += 'k';
-      i += 2;
-    } else if (text.substr(i, 2) == "\xC4\xB0") {  // U+0130 -> i + U+0307
-      lower += "i\xCC\x87";
-      i += 1;
-    } else {
-      lower += c;
-    }
+// curl's results that say the exchange broke off or never got going, not that it was refused.
+bool is_transient_curl_result(int result) {
+  switch (static_cast<CURLcode>(result)) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:  // the TLS handshake broke off
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_QUIC_CONNECT_ERROR:
+      return true;
+    default:
+      return false;
   }
-  return lower;
 }
+
+bool is_transient_status(long status) { return status == 408 || status == 429 || (status >= 500 && status <= 599); }
 
 }  // namespace
 
-bool is_transient_transfer_error(std::string_view text) {
-  static constexpr std::array<std::string_view, 13> kWords = {
-      "connection", "timed out", "timeout",    "reset",      "refused",
-      "network",    "broken pipe", "eof",      "connection aborted", "body error",
-      "request or response body", "error sending request", "sending request for url"};
-  const std::string lower = lower_for_matching(text);
-  for (std::string_view word : kWords) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
+bool is_transient_transfer_error(TransferOutcome outcome) {
+  return is_transient_curl_result(outcome.curl_result) || is_transient_status(outcome.status);
 }
 
-Error transfer_error(std::string text) {
-  const ErrorKind kind = is_transient_transfer_error(text) ? ErrorKind::Transient : ErrorKind::Failed;
-  return make_error(std::move(text), kind);
+Error transfer_error(std::string text, TransferOutcome outcome) {
+  return make_error(std::move(text), is_transient_transfer_error(outcome) ? ErrorKind::Transient : ErrorKind::Failed);
+}
+
+Error cut_off_body_error(std::string_view url) {
+  return transfer_error("request or response body error for url (" + std::string(url) + ")",
+                        TransferOutcome{.curl_result = CURLE_PARTIAL_FILE});
 }
 
 Error http_status_error(long status, std::string_view url) {
-  Error error = transfer_error(http_status_text(status, url));
-  if (status == 404 && error.kind != ErrorKind::Transient) error.kind = ErrorKind::NotFound;
+  Error error = transfer_error(http_status_text(status, url), TransferOutcome{.status = status});
+  if (status == 404) error.kind = ErrorKind::NotFound;
   return error;
 }
 

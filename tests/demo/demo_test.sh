@@ -29,7 +29,7 @@ done
 [ -n "$address" ] || fail "no page address within 60 s"
 session="$(ps -o sid= -p "$demo_pid" | tr -d ' ')"
 
-page="$(curl -fsS --max-time 10 "$address")" || fail "the page at $address does not answer"
+page="$(curl -fsSL --max-time 10 "$address")" || fail "the page at $address does not answer"
 grep -q 'WoW Frostmarch' <<<"$page" || fail "the page at $address is not the launcher's page"
 grep -q 'started in' "$work/demo/game/wow-started.log" 2>/dev/null && fail "the stand-in game ran unasked"
 [ -s "$work/demo/cdn/wow-updates/client/client.json" ] || fail "no client descriptor was published"

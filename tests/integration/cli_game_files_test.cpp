@@ -198,6 +198,63 @@ TEST_F(CliGameFiles, ApplyCreatesThenRewritesConfigAndStatusReadsItBack) {
   EXPECT_EQ(std::distance(fs::directory_iterator(game / "WTF"), fs::directory_iterator()), 1);
 }
 
+// Values reach the game's files only as values: a line break or a quote from the page, config.json
+// or the environment is refused before anything is written.
+TEST_F(CliGameFiles, ValuesThatWouldAddLinesToTheGamesFilesAreRefused) {
+  const std::string original = "SET gxResolution \"1024x768\"\r\n";
+  write_file(game / "WTF/Config.wtf", original);
+  struct Setting {
+    const char* args;
+    const char* setting;
+  };
+  const Setting settings[] = {
+      {R"({"resolution": "1920x1080\nSET realmList \"evil.example\"", "refresh": "60", "windowMode": "windowed"})", "resolution"},
+      {R"({"resolution": "1920x1080\" SET", "refresh": "60", "windowMode": "windowed"})", "resolution"},
+      {R"({"resolution": "1920x1080", "refresh": "60\r\nSET gxWindow \"0\"", "windowMode": "windowed"})", "refresh rate"},
+      {R"({"resolution": "1920x1080", "refresh": "6\u00850", "windowMode": "windowed"})", "refresh rate"},
+  };
+  for (const Setting& row : settings) {
+    auto run = cli("apply_game_settings", row.args);
+    EXPECT_EQ(run.exit_code, 1) << row.args;
+    EXPECT_EQ(run.error(), std::string("The ") + row.setting +
+                               " setting holds a line break, another control character or a double quote, which "
+                               "Config.wtf cannot hold; nothing was written.");
+    EXPECT_EQ(read_file(game / "WTF/Config.wtf"), original) << row.args;
+  }
+
+  install_stand_in(game / "Wow.exe");
+  fs::remove(game / "WTF/Config.wtf");
+  const std::string realm_text =
+      "The realm list address (realmlist in config.json, or WOW_LAUNCHER_REALMLIST) holds a line break, another "
+      "control character or a double quote, which the game's realmlist.wtf and Config.wtf cannot hold; nothing was "
+      "written. Correct the realm list address.";
+  write_file(game / "config.json", R"({"realmlist": "logon.example\r\nset patchlist evil.example"})");
+  auto from_file = cli("launch_wow");
+  EXPECT_EQ(from_file.exit_code, 1);
+  EXPECT_EQ(from_file.error(), realm_text);
+  fs::remove(game / "config.json");
+  auto from_environment = cli("launch_wow", "", with_env({{"WOW_LAUNCHER_REALMLIST", "logon.example\" x"}}));
+  EXPECT_EQ(from_environment.exit_code, 1);
+  EXPECT_EQ(from_environment.error(), realm_text);
+  EXPECT_FALSE(fs::exists(game / "Data/realmlist.wtf"));
+  EXPECT_FALSE(fs::exists(game / "WTF/Config.wtf"));
+  EXPECT_EQ(starts(0).size(), 0u);
+}
+
+// Older Notepad saves Config.wtf with a UTF-8 byte-order mark: its first setting still counts, and
+// the mark stays.
+TEST_F(CliGameFiles, AConfigWithAByteOrderMarkIsReadAndKeepsIt) {
+  write_file(game / "WTF/Config.wtf", "\xEF\xBB\xBFSET gxResolution \"1024x768\"\r\nSET gxWindow \"0\"\r\n");
+  auto status = cli("get_config_wtf_status").result();
+  EXPECT_EQ(status["resolution"], "1024x768");
+  EXPECT_EQ(status["window_mode"], "fullscreen");
+
+  ASSERT_EQ(cli("apply_game_settings", R"({"resolution": "1920x1080", "refresh": "60", "windowMode": "windowed"})").exit_code, 0);
+  EXPECT_EQ(read_file(game / "WTF/Config.wtf"),
+            "\xEF\xBB\xBFSET gxResolution \"1920x1080\"\r\nSET gxWindow \"1\"\r\nSET gxRefresh \"60\"\r\n"
+            "SET gxMaximize \"0\"\r\n");
+}
+
 TEST_F(CliGameFiles, ConfigThatIsALinkIsRewrittenAtItsTarget) {
   write_file(root / "shared/Config.wtf", "SET gxRefresh \"60\"\n");
   fs::create_directories(game / "WTF");

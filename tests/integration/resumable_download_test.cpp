@@ -190,7 +190,8 @@ TEST_F(ResumableDownload, SixTransientFailuresEndWithTheSixthText) {
   EXPECT_EQ(read_file(dest_), object_.substr(0, 10));
 }
 
-TEST_F(ResumableDownload, StatusesAreRepeatedOnlyWhenTheirTextIsTransient) {
+// A status is repeated when it says the server may answer next time: 408, 429 and 5xx.
+TEST_F(ResumableDownload, StatusesAreRepeatedOnlyWhenTheyAreTransient) {
   struct Case {
     int status;
     bool repeated;
@@ -199,10 +200,13 @@ TEST_F(ResumableDownload, StatusesAreRepeatedOnlyWhenTheirTextIsTransient) {
   const Case cases[] = {
       {404, false, "404 Not Found "},
       {416, false, "416 Range Not Satisfiable "},
-      {503, false, "503 Service Unavailable "},
-      {599, false, "599 <unknown status code> "},
+      {403, false, "403 Forbidden "},
       {408, true, nullptr},
+      {429, true, nullptr},
+      {500, true, nullptr},
+      {503, true, nullptr},
       {511, true, nullptr},
+      {599, true, nullptr},
   };
   for (const auto& c : cases) {
     FaultServer server;

@@ -18,8 +18,10 @@
 
 #include "app/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "shell/web/browser_session.hpp"
 #include "support/fake_platform.hpp"
 #include "support/silent_listener.hpp"
+#include "support/streaming_client.hpp"
 
 namespace frostmarch {
 namespace {
@@ -96,9 +98,7 @@ TEST_F(WebShellTest, ServesThePageWithTheBridgeWrittenIn) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
   EXPECT_EQ(page->get_header_value("Access-Control-Allow-Origin"), "http://" + host("127.0.0.1"));
-  // The token sits in the page, the bridge comes as a script of this origin, ahead of the page's own.
-  EXPECT_NE(page->body.find("<meta name=\"frostmarch-bridge-token\" content=\"" + shell_->token() + "\">"),
-            std::string::npos);
+  // The bridge comes as a script of this origin, ahead of the page's own.
   EXPECT_LT(page->body.find("<script src=\"/__bridge/bridge.js\"></script>"), page->body.find("src/main.js"));
   EXPECT_EQ(page->body.find("<script>"), std::string::npos);  // nothing inline
 
@@ -107,13 +107,16 @@ TEST_F(WebShellTest, ServesThePageWithTheBridgeWrittenIn) {
   EXPECT_EQ(bridge->status, 200);
   EXPECT_EQ(bridge->get_header_value("Content-Type"), "text/javascript");
   EXPECT_NE(bridge->body.find("window.__frostmarch_ipc"), std::string::npos);
-  EXPECT_NE(bridge->body.find("frostmarch-bridge-token"), std::string::npos);
+  EXPECT_NE(bridge->body.find("__frostmarch_bridge_token"), std::string::npos);
 
   auto script = client_->Get("/src/main.js?v=2");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript");
-  for (const auto* res : {&bridge, &script}) {
-    EXPECT_EQ((*res)->body.find(shell_->token()), std::string::npos);  // only pages carry the token
+  // Any program on the computer can fetch what the shell serves: none of it holds a secret.
+  for (const auto* res : {&page, &bridge, &script}) {
+    EXPECT_EQ((*res)->body.find(shell_->token()), std::string::npos);
+    EXPECT_EQ((*res)->body.find(shell_->session()), std::string::npos);
+    EXPECT_FALSE((*res)->has_header("Set-Cookie"));
   }
   // Every answer keeps the page to its own scripts and out of other sites' frames.
   for (const auto* res : {&page, &bridge, &script}) {
@@ -194,6 +197,9 @@ TEST_F(WebShellTest, RefusesCallersWithoutTokenOrFromForeignHostsAndOrigins) {
       {"https origin", {{"Origin", "https://" + host("127.0.0.1")}}},
       {"look-alike origin", {{"Origin", "http://" + host("127.0.0.1.evil.example")}}},
       {"origin with user information", {{"Origin", "http://" + host("127.0.0.1") + "@evil.example"}}},
+      {"no token, a wrong session", {{"X-Bridge-Token", ""}, {"Cookie", "frostmarch-session-" + std::to_string(port_) + "=" + std::string(64, '0')}}},
+      {"no token, the session under another port's name",
+       {{"X-Bridge-Token", ""}, {"Cookie", "frostmarch-session-" + std::to_string(port_ + 1) + "=" + shell_->session()}}},
   };
   for (const Case& c : refused) {
     auto res = invoke({{"cmd", "open_browser_url"}, {"args", {{"url", "https://x.example"}}}}, c.headers);
@@ -218,6 +224,89 @@ TEST_F(WebShellTest, RefusesCallersWithoutTokenOrFromForeignHostsAndOrigins) {
   auto res = invoke({{"cmd", "is_launcher_dev"}}, {{"Host", host("localhost")}, {"Origin", "http://" + host("localhost")}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+}
+
+// A browser comes in through the one-time address the launcher opens or prints: the code opens a
+// session cookie once and is worthless afterwards.
+TEST_F(WebShellTest, AOneTimeCodeOpensABrowserSessionOnce) {
+  const std::string address = shell_->browser_address();
+  const std::string prefix = "http://" + host("127.0.0.1") + "/__bridge/session?code=";
+  ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
+  const std::string target = address.substr(std::string("http://").size() + host("127.0.0.1").size());
+
+  auto opened = client_->Get(target.c_str());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, 303);
+  EXPECT_EQ(opened->get_header_value("Location"), "/");
+  const std::string cookie = opened->get_header_value("Set-Cookie");
+  const std::string name_and_value = "frostmarch-session-" + std::to_string(port_) + "=" + shell_->session();
+  EXPECT_EQ(cookie, name_and_value + "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(address.find(shell_->session()), std::string::npos);  // the code is not the session
+
+  // The cookie opens the bridge, calls and events alike, without the window's token.
+  const httplib::Headers session = {{"Cookie", "theme=dark; " + name_and_value}};
+  auto call = client_->Post("/__bridge/invoke", session, json{{"cmd", "is_launcher_dev"}}.dump(), "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 200);
+  EXPECT_EQ(json::parse(call->body), (json{{"ok", true}, {"value", false}}));
+  httplib::Client events("127.0.0.1", port_);
+  int events_status = 0;
+  (void)events.Get(
+      "/__bridge/events", session,
+      [&](const httplib::Response& response) {
+        events_status = response.status;
+        return false;  // the head is enough
+      },
+      [](const char*, std::size_t) { return false; });
+  EXPECT_EQ(events_status, 200);
+
+  // Used once, the code opens nothing more; a browser that holds the session goes on to the page.
+  auto again = client_->Get(target.c_str());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 403);
+  EXPECT_FALSE(again->has_header("Set-Cookie"));
+  EXPECT_NE(again->body.find("used already"), std::string::npos) << again->body;
+  auto reopened = client_->Get(target.c_str(), session);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->status, 303);
+  EXPECT_FALSE(reopened->has_header("Set-Cookie"));
+  for (const std::string& guess : {std::string(""), std::string(64, 'a'), shell_->token(), shell_->session()}) {
+    auto refused = client_->Get((std::string(kSessionPath) + "?code=" + guess).c_str());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << guess;
+  }
+  // Each address has a code of its own.
+  EXPECT_NE(shell_->browser_address(), address);
+}
+
+// A request is judged from its head: one that may not reach the bridge, or whose body is larger
+// than any call, is answered and closed before its body is read, however much the client sends.
+TEST_F(WebShellTest, ARequestRefusedByItsHeadIsClosedBeforeItsBodyIsRead) {
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+  };
+  const std::string start = "POST /__bridge/invoke HTTP/1.1\r\nHost: " + host("127.0.0.1") + "\r\n";
+  const std::string token = "X-Bridge-Token: " + shell_->token() + "\r\n";
+  const std::string gib = "Content-Length: 1073741824\r\n";
+  const std::vector<Case> cases = {
+      {"no token", start + gib + "\r\n", 403},
+      {"no token, expecting 100-continue", start + gib + "Expect: 100-continue\r\n\r\n", 403},
+      {"foreign origin", start + token + "Origin: http://evil.example\r\n" + gib + "\r\n", 403},
+      {"with the token, larger than any call", start + token + gib + "\r\n", 413},
+      {"with the token, a length one past the cap", start + token + "Content-Length: 65537\r\n\r\n", 413},
+      {"with the token, chunked", start + token + "Transfer-Encoding: chunked\r\n\r\n", 411},
+      {"with the token, no length", start + token + "\r\n", 411},
+  };
+  for (const Case& c : cases) {
+    const auto answer = testing::send_while_reading(port_, c.head, 1ull << 30);
+    EXPECT_EQ(answer.status_line.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.what << ": " << answer.status_line;
+    EXPECT_TRUE(answer.closed) << c.what;
+    // What the client got into the socket's buffers before the server closed it: far below the body.
+    EXPECT_LT(answer.body_bytes_sent, 16u << 20) << c.what;
+  }
+  EXPECT_EQ(invoke_reply({{"cmd", "is_launcher_dev"}}), (json{{"ok", true}, {"value", false}}));
 }
 
 // Reads the event stream on its own connection and collects the records.

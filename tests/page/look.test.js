@@ -43,7 +43,7 @@ after(async () => {
 async function open(viewport, prepare) {
   const page = await newPage(browser, viewport);
   if (prepare) await prepare(page);
-  await page.goto(shell.url);
+  await page.goto(await shell.newAddress());
   await waitForStartup(page);
   return page;
 }

@@ -510,6 +510,8 @@ describe('failures as guidance', () => {
     { text: `error sending request for url (${CDN}/client/client.json)`, cause: 'offline', sentence: /\(cdn\.example\)\.$/, where: `${CDN}/client/client.json` },
     { text: `503 Service Unavailable ${CDN}/version.json`, cause: 'offline', where: `${CDN}/version.json` },
     { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, cause: 'certificate', sentence: /does not trust/ },
+    { text: `error following redirect for url (${CDN}/version.json): the server sent the launcher on to http://mirror.example/version.json, which is not HTTPS, and the launcher does not continue without a secure connection`, cause: 'insecure', sentence: /\(cdn\.example\) asked for a connection that is not secure/, where: `${CDN}/version.json` },
+    { text: 'The CDN address http://cdn.example/wow-updates/version.json is not an https:// address, and the launcher fetches game files only over HTTPS (plain http:// only from this computer\'s own loopback address). The realm\'s cdnBaseUrl needs an https:// address.', cause: 'insecure', where: 'http://cdn.example/wow-updates/version.json' },
     { text: `404 Not Found ${CDN}/patch-4.MPQ`, cause: 'not-found', where: `${CDN}/patch-4.MPQ` },
     { text: `Client manifest not found (404). Add ${CDN}/client/client.json to your CDN.`, cause: 'not-found' },
     { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', cause: 'permission', where: '/games/wow/Data/common.MPQ' },

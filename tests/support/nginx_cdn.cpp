@@ -26,6 +26,7 @@ NginxCdn::NginxCdn(const NginxCdnOptions& options)
   if (!options.ranges) args.push_back("--no-ranges");
   if (!options.tls) args.push_back("--plain-http");
   if (options.status != 0) args.insert(args.end(), {"--status", std::to_string(options.status)});
+  for (const auto& [key, target] : options.redirects) args.insert(args.end(), {"--redirect", "/wow-updates/" + key, target});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

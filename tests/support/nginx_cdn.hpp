@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.hpp"
@@ -17,6 +18,8 @@ struct NginxCdnOptions {
   bool ranges = true;      // false: every Range request gets the whole object with 200
   bool tls = true;         // false: plain HTTP
   int status = 0;          // not 0: every request is answered with this status (such as 503)
+  // A request for base_url() + "/" + key is answered with a 302 to the address: {key, address}.
+  std::vector<std::pair<std::string, std::string>> redirects;
 };
 
 class NginxCdn {

@@ -1,4 +1,5 @@
 #include "game/config_wtf.hpp"
+#include "game/game_file_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,36 @@ TEST(ConfigWtf, DefaultTemplate) {
   EXPECT_EQ(unknown_height.at("gxResolution"), "1920x1080");
   EXPECT_EQ(unknown_height.at("realmList"), "");
   EXPECT_EQ(unknown_height.size(), 23u);
+}
+
+TEST(GameFileValue, OnlyTextThatStaysOneQuotedValue) {
+  struct Case {
+    const char* value;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"1920x1080", true},
+      {"logon.frostmarch.example", true},
+      {"", true},
+      {"S\xC3\xBC" "dwind \xE2\x80\x94 realm", true},  // UTF-8 letters and dashes
+      {"1920x1080\nSET realmList \"evil\"", false},
+      {"a\rb", false},
+      {"a\tb", false},
+      {"a\x7F", false},
+      {"a\"b", false},
+      {"a\xC2\x85" "b", false},  // NEXT LINE, a C1 control
+      {"\xC2\xA0", true},        // NO-BREAK SPACE is no control
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_plain_game_file_value(c.value), c.plain) << c.value;
+  EXPECT_EQ(is_plain_game_file_value(std::string_view("a\0b", 3)), false);
+}
+
+TEST(ConfigWtf, AByteOrderMarkIsNoPartOfTheFirstLineAndStays) {
+  const std::string text = "\xEF\xBB\xBFSET gxResolution \"800x600\"\nSET locale \"enUS\"\n";
+  EXPECT_EQ(parse_config_wtf(text).at("gxResolution"), "800x600");
+  EXPECT_EQ(rewrite_config_wtf(text, screen_settings_for("1920x1080", "60", "windowed")),
+            "\xEF\xBB\xBFSET gxResolution \"1920x1080\"\r\nSET locale \"enUS\"\r\nSET gxRefresh \"60\"\r\n"
+            "SET gxWindow \"1\"\r\nSET gxMaximize \"0\"\r\n");
 }
 
 }  // namespace

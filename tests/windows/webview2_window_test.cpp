@@ -109,7 +109,7 @@ class WebView2WindowTest : public ::testing::Test {
     auto window = WebView2Window::create(FROSTMARCH_WEBVIEW2_DOUBLE, settings());
     EXPECT_TRUE(window.ok()) << window.error();
     if (!window) return nullptr;
-    const auto shown = (*window)->show(address_);
+    const auto shown = (*window)->show(address_, shell_.token());
     EXPECT_TRUE(shown.ok()) << shown.error();
     EXPECT_TRUE(pump_until([] { return contains_call(the_double().calls(), "NavigationStarting"); }));
     return std::move(window).value();
@@ -138,6 +138,7 @@ TEST_F(WebView2WindowTest, StartsTheRuntimeSetsTheWebViewUpAndOpensThePageInOrde
       "Settings.put_AreDefaultContextMenusEnabled 0",
       "Settings.put_AreHostObjectsAllowed 0",
       "Settings.put_IsZoomControlEnabled 0",
+      "WebView.AddScriptToExecuteOnDocumentCreated ",
       "WebView.add_NavigationStarting",
       "WebView.add_NewWindowRequested",
       "WebView.add_WindowCloseRequested",
@@ -216,23 +217,33 @@ TEST_F(WebView2WindowTest, OpensNoSecondWindowAndHandsClickedWebAddressesToTheBr
   }
 }
 
-// The page in the window talks to the launcher over the bridge: it reads its token from the page
-// the window was sent to, calls a command and receives events in the order they were sent.
+// The page in the window talks to the launcher over the bridge with the token the window gave its
+// documents before they ran: the served page holds none, so another program that fetches it cannot
+// call the launcher. Calls and events in the order they were sent.
 TEST_F(WebView2WindowTest, ThePageItOpensReachesTheBridge) {
   auto window = shown_window();
   ASSERT_TRUE(window);
   std::string navigated;
+  std::string script;
   for (const auto& call : the_double().calls()) {
     if (call.rfind("WebView.Navigate ", 0) == 0) navigated = call.substr(std::string("WebView.Navigate ").size());
+    if (call.rfind("WebView.AddScriptToExecuteOnDocumentCreated ", 0) == 0) script = call;
   }
   const std::regex address_form(R"(http://127\.0\.0\.1:(\d+)/)");
   std::smatch address;
   ASSERT_TRUE(std::regex_match(navigated, address, address_form)) << navigated;
+  EXPECT_NE(script.find("location.origin === '" + origin() + "'"), std::string::npos) << script;
+  std::smatch token;
+  ASSERT_TRUE(std::regex_search(script, token, std::regex(R"(__frostmarch_bridge_token', \{ value: '([0-9a-f]{64})')"))) << script;
+  EXPECT_EQ(token[1], shell_.token());
+
   httplib::Client client("127.0.0.1", std::stoi(address[1]));
   const auto page = client.Get("/");
   ASSERT_TRUE(page);
-  std::smatch token;
-  ASSERT_TRUE(std::regex_search(page->body, token, std::regex(R"re(name="frostmarch-bridge-token" content="([0-9a-f]+)")re")));
+  EXPECT_EQ(page->body.find(shell_.token()), std::string::npos);
+  const auto refused = client.Post("/__bridge/invoke", {{"Origin", origin()}}, R"({"cmd":"is_launcher_dev","args":{}})", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
 
   const httplib::Headers headers = {{"X-Bridge-Token", token[1]}, {"Origin", origin()}};
   const auto reply = client.Post("/__bridge/invoke", headers, R"({"cmd":"is_launcher_dev","args":{}})", "application/json");

@@ -1,14 +1,18 @@
 'use strict';
 // The web shell's transport: calls as POST /__bridge/invoke, events as one stream of server-sent
-// events, both authorised by the run's token that the shell wrote into the page it served.
+// events. In the launcher's own window both carry the run's token, which the window gave this
+// document before it ran (it is never in the served page); in a browser they carry the session
+// cookie that the launcher's one-time address opened.
 (() => {
-  const tokenElement = document.querySelector('meta[name="frostmarch-bridge-token"]');
-  const token = tokenElement ? tokenElement.content : '';
+  const token = window.__frostmarch_bridge_token || '';
 
   async function call(request) {
+    const headers = { 'Content-Type': 'application/json' };
+    if (token) headers['X-Bridge-Token'] = token;
     const response = await fetch('/__bridge/invoke', {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Bridge-Token': token },
+      headers,
+      credentials: 'same-origin',
       body: JSON.stringify(request),
     });
     if (!response.ok) throw await response.text();
@@ -16,7 +20,7 @@
   }
 
   function connect(deliver) {
-    const source = new EventSource('/__bridge/events?token=' + encodeURIComponent(token));
+    const source = new EventSource('/__bridge/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
     let opened = false;
     source.onmessage = (message) => deliver(JSON.parse(message.data));
     return new Promise((resolve, reject) => {
@@ -24,7 +28,7 @@
       source.onerror = () => {
         if (source.readyState !== EventSource.CLOSED) return;  // the browser tries again by itself
         // Refused after it had been open: another launcher run (after an update, or a restart)
-        // now serves this address with a token of its own, so load its page.
+        // now serves this address, so load its page.
         if (opened) location.reload();
         else reject('event stream refused');
       };

@@ -5,10 +5,12 @@
 
 namespace frostmarch {
 
-std::string web_bridge_markup(std::string_view token) {
-  // The token is lower-case hex: nothing in it needs escaping.
-  return "<meta name=\"frostmarch-bridge-token\" content=\"" + std::string(token) + "\"><script src=\"" +
-         std::string(kWebBridgeScriptPath) + "\"></script>";
+std::string web_bridge_markup() { return "<script src=\"" + std::string(kWebBridgeScriptPath) + "\"></script>"; }
+
+std::string window_token_script(std::string_view page_origin, std::string_view token) {
+  // The origin is the launcher's own loopback address and the token lower-case hex: neither needs escaping.
+  return "if (location.origin === '" + std::string(page_origin) +
+         "') Object.defineProperty(window, '__frostmarch_bridge_token', { value: '" + std::string(token) + "' });";
 }
 
 std::string inject_into_page(std::string_view html, std::string_view markup) {

@@ -4,7 +4,9 @@
 //                               [--browser-window webview2-missing|webview2-present]
 //   wow-frostmarch-launcher-web --help | --version
 //
-// Prints the page address once it listens. --port 0 picks a free port. --browser-window serves the
+// Prints the address for a browser once it listens: the page's, with a one-time code that lets one
+// browser in (shell/web/browser_session.hpp); each line read on standard input prints another.
+// --port 0 picks a free port. --browser-window serves the
 // page as the Windows launcher does when it shows it in a browser window: with the "Quit launcher"
 // control, and ending by itself once the page's window has been closed.
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 #include "shell/web/browser_window_commands.hpp"
+#include "shell/web/session_handover.hpp"
 #include "shell/web/web_shell.hpp"
 
 namespace {
@@ -35,7 +38,8 @@ constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher-web [--por
        wow-frostmarch-launcher-web --help | --version
 
 Serves the launcher's page and commands to a browser on this machine and prints the page's
-address (with its access token) once it listens.
+address once it listens. The address works once: it lets one browser in. Each line read on
+standard input (press Enter) prints a new one.
 
   --port N        port on 127.0.0.1 to listen on (default 1430; 0 picks a free one)
   --game-dir DIR  act as if the launcher sat in DIR, which is then the game folder
@@ -99,22 +103,28 @@ int main(int argc, char** argv) {
   if (options->browser_window) {
     for (auto& command : frostmarch::browser_window_commands(*options->browser_window)) commands.push_back(std::move(command));
   }
-  frostmarch::WebShell shell(frostmarch::Dispatcher(std::move(commands)), platform,
-                             std::make_shared<frostmarch::AppState>(), frostmarch::launcher_page_files());
-  if (options->browser_window) shell.end_when_page_closed({});
+  // Shared with the thread that answers standard input, which may still wait for a line at exit.
+  const auto shell = std::make_shared<frostmarch::WebShell>(frostmarch::Dispatcher(std::move(commands)), platform,
+                                                            std::make_shared<frostmarch::AppState>(),
+                                                            frostmarch::launcher_page_files());
+  if (options->browser_window) shell->end_when_page_closed({});
+  frostmarch::hand_over_browser_session(*shell, platform);
   // A launcher that has just replaced itself starts its successor before it exits, so the port may
   // still be held for a moment: keep trying for a few seconds before giving up.
-  auto address = shell.bind(options->port);
+  auto address = shell->bind(options->port);
   for (int attempt = 0; !address && options->port != 0 && attempt < 50; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    address = shell.bind(options->port);
+    address = shell->bind(options->port);
   }
   if (!address) {
     std::cerr << address.error() << "\n";
     return 1;
   }
-  std::cout << *address << std::endl;
-  const auto served = shell.run();
+  std::cout << shell->browser_address() << std::endl;
+  std::thread([shell] {
+    for (std::string line; std::getline(std::cin, line);) std::cout << shell->browser_address() << std::endl;
+  }).detach();
+  const auto served = shell->run();
   if (!served) {
     std::cerr << served.error() << "\n";
     return 1;

@@ -13,8 +13,9 @@
 #include "commands/navigation_policy.hpp"
 #include "core/stop_scope.hpp"
 #include "shell/web/event_hub.hpp"
-#include "shell/web/request_guard.hpp"
 #include "shell/web/bridge_markup.hpp"
+#include "shell/web/browser_session.hpp"
+#include "shell/web/request_guard.hpp"
 
 namespace frostmarch {
 namespace {
@@ -38,9 +39,43 @@ constexpr auto kRequestReadTimeout = std::chrono::seconds(2);
 // How long an open connection may sit idle before its next request.
 constexpr auto kIdleConnectionTimeout = std::chrono::seconds(2);
 
-void refuse(httplib::Response& res) {
+void refuse(httplib::Response& res, HeadVerdict verdict = HeadVerdict::Forbidden) {
+  switch (verdict) {
+    case HeadVerdict::BodyTooLarge:
+      res.status = 413;
+      return res.set_content("request body too large", "text/plain");
+    case HeadVerdict::LengthRequired:
+      res.status = 411;
+      return res.set_content("a request body needs a Content-Length", "text/plain");
+    case HeadVerdict::Forbidden:
+    case HeadVerdict::Read:
+      break;
+  }
   res.status = 403;
   res.set_content("forbidden", "text/plain");
+}
+
+RequestHead head_of(const httplib::Request& req) {
+  auto header = [&req](const char* name) -> std::optional<std::string_view> {
+    const auto found = req.headers.find(name);
+    if (found == req.headers.end()) return std::nullopt;
+    return std::string_view(found->second);
+  };
+  RequestHead head;
+  head.method = req.method;
+  head.path = req.path;
+  head.host = header("Host").value_or("");
+  head.origin = header("Origin");
+  head.cookies = header("Cookie").value_or("");
+  // An event stream cannot send headers from a page, so it may bring the token as a parameter.
+  if (auto token = header("X-Bridge-Token")) {
+    head.token = *token;
+  } else if (req.path == "/__bridge/events" && req.has_param("token")) {
+    head.token = req.params.find("token")->second;
+  }
+  head.content_length = header("Content-Length");
+  head.transfer_encoding = header("Transfer-Encoding").has_value();
+  return head;
 }
 
 std::string join_records(const std::vector<std::string>& records) {
@@ -62,9 +97,11 @@ struct WebShell::Impl {
         workers(platform, state),
         context{this->platform, hub, std::move(state), workers},
         page(files),
-        token(make_bridge_token()) {}
+        token(make_secret()),
+        sessions(make_secret()) {}
 
   void install_routes();
+  void open_session(const httplib::Request& req, httplib::Response& res);
   void serve_page(const httplib::Request& req, httplib::Response& res) const;
   void serve_bridge_script(httplib::Response& res) const;
   void serve_invoke(const httplib::Request& req, httplib::Response& res);
@@ -77,7 +114,9 @@ struct WebShell::Impl {
   CommandContext context;
   AssetTable page;
   std::string token;
+  BrowserSessions sessions;
   std::optional<RequestGuard> guard;
+  std::string address;  // the page's, once bound
   std::atomic<int> exit_status{0};
   // Set when serving ends: calls still waiting for a server give up, so the threads end promptly.
   std::atomic<bool> stopping{false};
@@ -89,17 +128,30 @@ void WebShell::Impl::install_routes() {
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_read_timeout(kRequestReadTimeout);
   server.set_keep_alive_timeout(kIdleConnectionTimeout.count());
+  // One request a connection: a request refused from its head leaves its body unread, and only a
+  // closed connection keeps the server from reading that body as the next request. Calls come
+  // over loopback, where a new connection costs next to nothing.
+  server.set_keep_alive_max_count(1);
   // The page keeps to its own scripts, and no other site may frame it.
   server.set_default_headers({{"Content-Security-Policy", std::string(kPageContentSecurityPolicy)},
                               {"X-Frame-Options", "DENY"}});
+  // Both run once the head has been read and before any of the body is: a refused request is
+  // answered and its connection closed with its body unread.
+  server.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const HeadVerdict verdict = guard->judge(head_of(req));
+    if (verdict == HeadVerdict::Read) return 100;
+    refuse(res, verdict);
+    return res.status;
+  });
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (!guard->host_allowed(req.get_header_value("Host")) ||
-        !guard->origin_allowed(req.get_header_value("Origin"), req.has_header("Origin"))) {
-      refuse(res);
+    const HeadVerdict verdict = guard->judge(head_of(req));
+    if (verdict != HeadVerdict::Read) {
+      refuse(res, verdict);
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  server.Get(std::string(kSessionPath), [this](const httplib::Request& req, httplib::Response& res) { open_session(req, res); });
   server.Post("/__bridge/invoke", [this](const httplib::Request& req, httplib::Response& res) { serve_invoke(req, res); });
   server.Get("/__bridge/events", [this](const httplib::Request& req, httplib::Response& res) { serve_events(req, res); });
   server.Get(std::string(kWebBridgeScriptPath), [this](const httplib::Request&, httplib::Response& res) {
@@ -108,9 +160,26 @@ void WebShell::Impl::install_routes() {
   server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
 }
 
+// A browser's first request, with the one-time code of the address it was given: the session
+// cookie, and on to the page, so that the code does not stay in the address bar. A browser that
+// holds the session already (the address opened again) goes on to the page as well.
+void WebShell::Impl::open_session(const httplib::Request& req, httplib::Response& res) {
+  const bool opened = sessions.redeem(req.get_param_value("code"));
+  res.set_header("Cache-Control", "no-store");
+  if (!opened && !sessions.holds_session(req.get_header_value("Cookie"))) {
+    res.status = 403;
+    return res.set_content(
+        "This launcher address has been used already, and each one opens the launcher once. Open the address the "
+        "launcher gives next, or start the launcher again.",
+        "text/plain");
+  }
+  if (opened) res.set_header("Set-Cookie", sessions.session_cookie());
+  res.set_redirect("/", 303);
+}
+
 void WebShell::Impl::serve_page(const httplib::Request& req, httplib::Response& res) const {
   AssetResponse answer = answer_asset_request(req.target, page);
-  if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_markup(token));
+  if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_markup());
   res.status = answer.status;
   res.set_header("Access-Control-Allow-Origin", "http://" + req.get_header_value("Host"));
   res.set_header("Cache-Control", "no-store");
@@ -128,7 +197,6 @@ void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
 }
 
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
-  if (!guard->token_matches(req.get_header_value("X-Bridge-Token"))) return refuse(res);
   // Each call runs on its own server thread, so calls run side by side as they do in the window.
   const BridgeReply reply = [&] {
     const StopScope scope([this] { return stopping.load(); });
@@ -145,11 +213,7 @@ void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response
   res.set_content(reply.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
-void WebShell::Impl::serve_events(const httplib::Request& req, httplib::Response& res) {
-  const std::string candidate =
-      req.has_header("X-Bridge-Token") ? req.get_header_value("X-Bridge-Token") : req.get_param_value("token");
-  if (!guard->token_matches(candidate)) return refuse(res);
-
+void WebShell::Impl::serve_events(const httplib::Request&, httplib::Response& res) {
   auto stream = hub->open_stream();
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
@@ -185,7 +249,9 @@ WebShell::WebShell(Dispatcher dispatcher, Platform& platform, std::shared_ptr<Ap
 WebShell::~WebShell() { stop(); }
 
 Result<std::string> WebShell::bind(int port) {
-  if (impl_->token.empty()) return make_error("cannot make the bridge token: no secure random source");
+  if (impl_->token.empty() || impl_->sessions.session().empty()) {
+    return make_error("cannot make the bridge token: no secure random source");
+  }
   int bound = -1;
   if (port == 0) {
     bound = impl_->server.bind_to_any_port("127.0.0.1");
@@ -193,9 +259,15 @@ Result<std::string> WebShell::bind(int port) {
     bound = port;
   }
   if (bound <= 0) return make_error("cannot listen on 127.0.0.1:" + std::to_string(port));
-  impl_->guard.emplace(bound, impl_->token);
+  impl_->sessions.set_port(bound);
+  impl_->guard.emplace(bound, impl_->token, impl_->sessions);
   impl_->install_routes();
-  return "http://127.0.0.1:" + std::to_string(bound) + "/";
+  impl_->address = "http://127.0.0.1:" + std::to_string(bound) + "/";
+  return impl_->address;
+}
+
+std::string WebShell::browser_address() {
+  return impl_->address + std::string(kSessionPath).substr(1) + "?code=" + impl_->sessions.issue_code();
 }
 
 Result<int> WebShell::run() {
@@ -232,5 +304,9 @@ void WebShell::end_when_page_closed(PageWatch::Times times) { impl_->page_watch_
 std::shared_ptr<EventSink> WebShell::events() const { return impl_->hub; }
 
 const std::string& WebShell::token() const { return impl_->token; }
+
+const std::string& WebShell::session() const { return impl_->sessions.session(); }
+
+void WebShell::continue_session(std::string session) { impl_->sessions.take_over(std::move(session)); }
 
 }  // namespace frostmarch

@@ -2,6 +2,11 @@
 // The launcher's page and script bridge for a browser, over HTTP on loopback: the page from the
 // embedded table (with the bridge script written into it), POST /__bridge/invoke for calls and
 // GET /__bridge/events as a stream of server-sent events.
+//
+// The page itself holds no secret, since any program on the computer can fetch it. The bridge
+// answers only the launcher's own page: in the launcher's window, which hands its page token()
+// outside the served page; in a browser, one that came through browser_address(), whose one-time
+// code opens a session (shell/web/browser_session.hpp).
 #include <memory>
 #include <span>
 #include <string>
@@ -24,8 +29,12 @@ class WebShell {
   WebShell(const WebShell&) = delete;
   WebShell& operator=(const WebShell&) = delete;
 
-  // Listens on 127.0.0.1:port (0 picks a free port); the page address, e.g. "http://127.0.0.1:1430/".
+  // Listens on 127.0.0.1:port (0 picks a free port); the page address, e.g. "http://127.0.0.1:1430/",
+  // for the launcher's own window.
   Result<std::string> bind(int port);
+  // The address for a browser: the page's, through a fresh one-time code that opens the browser's
+  // session. Call after bind().
+  std::string browser_address();
   // Serves until stop() is called or a command ends the launcher; the status to exit with.
   // Call after bind().
   Result<int> run();
@@ -37,8 +46,13 @@ class WebShell {
 
   // The event channel commands and workers send through.
   std::shared_ptr<EventSink> events() const;
-  // The run's secret, as written into the served page.
+  // The run's secret, for the launcher's window to hand its page (as X-Bridge-Token, or the event
+  // stream's token parameter). Never served.
   const std::string& token() const;
+  // The browsers' session, and taking over that of the launcher this one replaced, so that a page
+  // left open goes on with the new launcher (session_handover.hpp). Take it over before bind().
+  const std::string& session() const;
+  void continue_session(std::string session);
 
  private:
   struct Impl;

@@ -1,7 +1,7 @@
 // wow-frostmarch-launcher.exe: the launcher for Windows, a program of the graphical subsystem that
-// reads no command line. It serves its page and bridge on loopback (the web shell: a per-run
-// token, Host and Origin checks) and shows the page in a window of its own through the WebView2
-// runtime. Where the runtime is missing or does not start, it shows the page in a browser window
+// reads no command line. It serves its page and bridge on loopback (the web shell: Host and Origin
+// checks, a per-run token that only its own window hands its page, and for a browser a one-time
+// address) and shows the page in a window of its own through the WebView2 runtime. Where the runtime is missing or does not start, it shows the page in a browser window
 // instead: an Edge app window, or else the default browser; the page then says how to get the
 // runtime when it is missing, and offers "Quit launcher", and the launcher ends when that window
 // is closed.
@@ -67,7 +67,7 @@ int run_in_own_window(WebView2Window& window, Platform& platform) {
     served = shell.run();
     window.close();
   });
-  if (auto shown = window.show(*address); !shown) {
+  if (auto shown = window.show(*address, shell.token()); !shown) {
     shell.stop();
     server.join();
     tell_player("The launcher could not show its window: " + shown.error(), MB_ICONERROR);
@@ -95,8 +95,8 @@ int run_in_browser_window(Platform& platform) {
     return 1;
   }
   shell.end_when_page_closed({});
-  if (auto opened = open_browser_window(platform, *address, build::kAppId); !opened) {
-    tell_player("The launcher could not open its window (" + opened.error() + ").\n\nOpen " + *address +
+  if (auto opened = open_browser_window(platform, shell.browser_address(), build::kAppId); !opened) {
+    tell_player("The launcher could not open its window (" + opened.error() + ").\n\nOpen " + shell.browser_address() +
                     " in your web browser to use it; the launcher keeps running for two minutes.",
                 MB_ICONWARNING);
   }

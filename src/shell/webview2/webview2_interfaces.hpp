@@ -1,7 +1,7 @@
 #pragma once
 // The part of the WebView2 COM interface that the launcher's window uses: the environment, the
-// controller, the web view with its navigation-starting, new-window and window-close events, and
-// its settings, as Microsoft documents them. The SDK's header and loader cannot be installed with
+// controller, the web view with its navigation-starting, new-window and window-close events and
+// the scripts it runs in each new document, and its settings, as Microsoft documents them. The SDK's header and loader cannot be installed with
 // the MinGW toolchain, so the interfaces are declared here as C-style method tables: every slot
 // up to the last one used is listed in the published order (slots the launcher never calls are
 // placeholders), and the static assertions below pin the slot of every method that is called.
@@ -53,6 +53,8 @@ using NavigationStartingEventHandler = Handler<WebView*, NavigationStartingEvent
 using NewWindowRequestedEventHandler = Handler<WebView*, NewWindowRequestedEventArgs*>;
 // ICoreWebView2WindowCloseRequestedEventHandler
 using WindowCloseRequestedEventHandler = Handler<WebView*, IUnknown*>;
+// ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler: the outcome and the script's id
+using AddScriptCompletedHandler = Handler<HRESULT, LPCWSTR>;
 
 // ICoreWebView2Environment
 struct Environment {
@@ -93,10 +95,14 @@ struct WebView {
     HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(WebView* self, NavigationStartingEventHandler* handler,
                                                        EventRegistrationToken* token);
     // remove_NavigationStarting, the content-loading, source, history, navigation-completed,
-    // frame-navigation, script-dialog, permission and process-failed events, the document-created
-    // scripts, ExecuteScript, CapturePreview, Reload, the web messages, the DevTools protocol,
-    // get_BrowserProcessId, back and forward, GetDevToolsProtocolEventReceiver, Stop
-    UnusedSlot unused_8_to_43[36];
+    // frame-navigation, script-dialog, permission and process-failed events
+    UnusedSlot unused_8_to_26[19];
+    HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(WebView* self, LPCWSTR script,
+                                                                    AddScriptCompletedHandler* handler);
+    // RemoveScriptToExecuteOnDocumentCreated, ExecuteScript, CapturePreview, Reload, the web
+    // messages, the DevTools protocol, get_BrowserProcessId, back and forward,
+    // GetDevToolsProtocolEventReceiver, Stop
+    UnusedSlot unused_28_to_43[16];
     HRESULT(STDMETHODCALLTYPE* add_NewWindowRequested)(WebView* self, NewWindowRequestedEventHandler* handler,
                                                        EventRegistrationToken* token);
     // remove_NewWindowRequested, the document title, host objects, OpenDevToolsWindow, the
@@ -173,6 +179,8 @@ inline constexpr GUID kNewWindowRequestedEventHandlerId = {
     0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 inline constexpr GUID kWindowCloseRequestedEventHandlerId = {
     0x5c19e9e0, 0x092f, 0x486b, {0xaf, 0xfa, 0xca, 0x82, 0x31, 0x91, 0x30, 0x39}};
+inline constexpr GUID kAddScriptCompletedHandlerId = {
+    0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
 inline constexpr GUID kEnvironmentId = {0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
 inline constexpr GUID kControllerId = {0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
 inline constexpr GUID kWebViewId = {0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
@@ -191,6 +199,7 @@ static_assert(FROSTMARCH_WEBVIEW2_SLOT(ControllerCompletedHandler, Invoke) == 3)
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(NavigationStartingEventHandler, Invoke) == 3);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(NewWindowRequestedEventHandler, Invoke) == 3);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WindowCloseRequestedEventHandler, Invoke) == 3);
+static_assert(FROSTMARCH_WEBVIEW2_SLOT(AddScriptCompletedHandler, Invoke) == 3);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(Environment, CreateCoreWebView2Controller) == 3);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(Controller, put_Bounds) == 6);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(Controller, Close) == 24);
@@ -198,6 +207,7 @@ static_assert(FROSTMARCH_WEBVIEW2_SLOT(Controller, get_CoreWebView2) == 25);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, get_Settings) == 3);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, Navigate) == 5);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, add_NavigationStarting) == 7);
+static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, AddScriptToExecuteOnDocumentCreated) == 27);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, add_NewWindowRequested) == 44);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(WebView, add_WindowCloseRequested) == 59);
 static_assert(FROSTMARCH_WEBVIEW2_SLOT(Settings, put_AreDevToolsEnabled) == 12);

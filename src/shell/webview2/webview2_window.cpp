@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "commands/navigation_policy.hpp"
 #include "platform/win32_text.hpp"
+#include "shell/web/bridge_markup.hpp"
 #include "shell/webview2/com_objects.hpp"
 #include "shell/webview2/web_view_events.hpp"
 #include "shell/window_state/window_state_store.hpp"
@@ -38,6 +41,33 @@ struct StartUp {
     error = std::move(why);
   }
 };
+
+// Adds `script` to every document the web view opens from now on, and waits until the runtime has
+// taken it: a page opened before then would start without it.
+Status add_document_script(const ComRef<WebView>& web_view, const std::wstring& script) {
+  auto outcome = std::make_shared<std::optional<HRESULT>>();
+  const HRESULT asked = with_callback<AddScriptCompletedHandler>(
+      kAddScriptCompletedHandlerId, std::function<HRESULT(HRESULT, LPCWSTR)>([outcome](HRESULT result, LPCWSTR) {
+        *outcome = result;
+        return S_OK;
+      }),
+      [&](AddScriptCompletedHandler* handler) {
+        return web_view.call(&WebView::Methods::AddScriptToExecuteOnDocumentCreated, script.c_str(), handler);
+      });
+  if (FAILED(asked)) return runtime_error("refused the page's bridge script", asked);
+  // The runtime answers through this thread's messages.
+  MSG message;
+  while (!*outcome && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (!*outcome) {
+    PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that asked this thread to end
+    return make_error("the launcher was asked to end while its window was being set up");
+  }
+  if (FAILED(**outcome)) return runtime_error("refused the page's bridge script", **outcome);
+  return {};
+}
 
 }  // namespace
 
@@ -267,7 +297,7 @@ WebView2Window::~WebView2Window() {
   if (impl_->window != nullptr) DestroyWindow(impl_->window);
 }
 
-Status WebView2Window::show(const std::string& page_address) {
+Status WebView2Window::show(const std::string& page_address, const std::string& bridge_token) {
   const auto origin = address_origin(page_address);
   if (!origin) return make_error("the page address " + page_address + " has no origin");
   Impl& impl = *impl_;
@@ -280,6 +310,9 @@ Status WebView2Window::show(const std::string& page_address) {
   for (auto put : {&Settings::Methods::put_AreDevToolsEnabled, &Settings::Methods::put_AreDefaultContextMenusEnabled,
                    &Settings::Methods::put_AreHostObjectsAllowed, &Settings::Methods::put_IsZoomControlEnabled}) {
     if (result = settings.call(put, FALSE); FAILED(result)) return runtime_error("refused a setting", result);
+  }
+  if (auto added = add_document_script(impl.web_view, win32::widen(window_token_script(*origin, bridge_token))); !added) {
+    return added;
   }
 
   const HWND window = impl.window;

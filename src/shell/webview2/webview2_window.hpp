@@ -1,7 +1,9 @@
 #pragma once
 // The launcher's own window on Windows: a native window whose whole content is a WebView2 web view
 // showing the launcher's page. The page comes from the web shell on loopback, so the web view
-// needs no host objects: the page's script reaches the launcher over HTTP as in a browser.
+// needs no host objects: the page's script reaches the launcher over HTTP as in a browser, with the
+// bridge's token that the window gives each of its documents before they run. The served page
+// holds no token, so another program that fetches it cannot call the launcher.
 #include <windows.h>
 
 #include <filesystem>
@@ -36,9 +38,9 @@ class WebView2Window {
   WebView2Window& operator=(const WebView2Window&) = delete;
 
   // Sets the web view up (no developer tools, no zoom, no context menu, no host objects; the page's
-  // origin is the only one it follows), shows the window where the player left it (maximised the
-  // first time) and opens `page_address`.
-  Status show(const std::string& page_address);
+  // origin is the only one it follows; `bridge_token` given to the documents of that origin), shows
+  // the window where the player left it (maximised the first time) and opens `page_address`.
+  Status show(const std::string& page_address, const std::string& bridge_token);
   // Runs the window's message loop until the window has been closed: by the player, by the page,
   // or through close().
   void run();

@@ -90,22 +90,31 @@ function makeGameFolder(cdn, files = {}) {
 }
 
 // `trustCdn` false leaves the test CA out, so the CDN's certificate is not trusted; `uid` runs the
-// shell as another user (the test runs as root).
+// shell as another user (the test runs as root). `url` lets one browser in (a one-time code);
+// `newAddress()` asks the shell for another, for a page in a browser context of its own.
 async function startLauncher(gameDir, cdn, { screen = '1920x1080', trustCdn = true, uid = null } = {}) {
   const env = { ...process.env };
   if (cdn && trustCdn) env.SSL_CERT_FILE = cdn.caFile;
   if (cdn && !trustCdn) env.SSL_CERT_FILE = '/etc/ssl/certs/ca-certificates.crt';
   delete env.WOW_LAUNCHER_CDN;
   delete env.WOW_LAUNCHER_REALMLIST;
+  delete env.FROSTMARCH_BROWSER_SESSION;
   const user = uid === null ? {} : { uid, gid: uid, env: { ...env, HOME: os.tmpdir() } };
   const child = spawn(WEB_SHELL, ['--game-dir', gameDir, '--port', '0', '--screen', screen],
-    { env, stdio: ['ignore', 'pipe', 'inherit'], ...user });
+    { env, stdio: ['pipe', 'pipe', 'inherit'], ...user });
   const lines = readline.createInterface({ input: child.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`web shell exited with ${code}`)));
+  const nextLine = () => new Promise((resolve, reject) => {
+    const exited = (code) => reject(new Error(`web shell exited with ${code}`));
+    child.once('exit', exited);
+    lines.once('line', (line) => { child.off('exit', exited); resolve(line.trim()); });
   });
-  return { url: url.trim(), gameDir, stop: () => stopProcess(child) };
+  const url = await nextLine();
+  const newAddress = () => {
+    const next = nextLine();
+    child.stdin.write('\n');
+    return next;
+  };
+  return { url, newAddress, gameDir, stop: () => stopProcess(child) };
 }
 
 // Everything one test needs: CDN (optional), game folder, shell, and a page on it.

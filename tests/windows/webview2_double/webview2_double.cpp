@@ -223,6 +223,16 @@ void build_objects() {
       });
       return S_OK;
     };
+    table.AddScriptToExecuteOnDocumentCreated = [](WebView*, LPCWSTR script, AddScriptCompletedHandler* handler) {
+      record("WebView.AddScriptToExecuteOnDocumentCreated " + narrow(script));
+      if (handler == nullptr) return S_OK;
+      handler->methods->unknown.AddRef(handler);
+      later([handler] {
+        handler->methods->Invoke(handler, S_OK, L"1");
+        handler->methods->unknown.Release(handler);
+      });
+      return S_OK;
+    };
     table.add_NavigationStarting = [](WebView*, NavigationStartingEventHandler* handler, EventRegistrationToken* token) {
       record("WebView.add_NavigationStarting");
       g_navigation_starting.set(handler);

@@ -11,6 +11,7 @@ let _failureGameRoot = '';
 
 // Checked in this order: the first cause whose pattern matches wins.
 const FAILURE_PATTERNS = [
+  ['insecure', /which is not HTTPS|is not an https:\/\/ address/],
   ['certificate', /certificate/i],
   // A statement that could not be fetched for want of a connection is no fault of the release.
   ['signature', /failed verification(?!: its signed statement could not be fetched \((?:error sending|request or response body))/],
@@ -80,6 +81,14 @@ const FAILURE_TEXTS = {
       after: '. If it keeps failing, the server may be down for maintenance: try again later.',
     };
   },
+  insecure: (text) => ({
+    sentence: 'The game\'s download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
+      + ' asked for a connection that is not secure (not HTTPS), so the launcher did not download anything from it.',
+    where: addressIn(text),
+    step: 'This is a fault in the server\'s setup, not on your computer: report it with the Bug report button. ',
+    after: '',
+    noRetry: true,
+  }),
   certificate: (text) => ({
     sentence: 'The download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
       + ' showed a security certificate this computer does not trust, so the launcher did not connect.',
