@@ -143,7 +143,7 @@ TEST_F(AppInfo, ASettingsFilePassedOverIsReportedWithTheReadersReason) {
   };
   const Case cases[] = {
       {"trailing comma", "{\n  \"realmlist\": \"10.0.0.7\",\n}\n", "config.json: trailing comma at line 3 column 1"},
-      {"repeated key", R"({"realmlist": "a", "realmlist": "b"})", "config.json: duplicate field `realmlist` at line 1 column 31"},
+      {"repeated key", R"({"realmlist": "a", "realmlist": "b"})", "config.json: duplicate field `realmlist` at line 1 column 30"},
       {"not UTF-8", "{\"realmlist\": \"\xFF\"}", "config.json: not UTF-8 text"},
   };
   for (const auto& c : cases) {

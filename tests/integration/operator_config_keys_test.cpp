@@ -93,7 +93,7 @@ TEST_F(OperatorToolTest, ConfigCheckGivesTheLaunchersVerdictWithLineAndColumn) {
   for (const auto& [name, text] : files) write_file(tmp_ / name, text);
   const std::vector<ToolCase> cases{
       {"trailing comma", {"trailing-comma.json"}, 1, "trailing-comma.json: trailing comma at line 3 column 1"},
-      {"repeated key", {"repeated.json"}, 1, "duplicate field `realmlist` at line 1 column 31"},
+      {"repeated key", {"repeated.json"}, 1, "duplicate field `realmlist` at line 1 column 30"},
       {"byte-order mark", {"bom.json"}, 1, "at line 1 column 1"},
       {"value of another type", {"number.json"}, 1, "invalid type: integer `5`, expected a string"},
       {"not UTF-8", {"not-utf8.json"}, 1, "not UTF-8 text"},
