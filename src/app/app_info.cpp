@@ -10,6 +10,7 @@
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
 #include "core/files.hpp"
+#include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "patches/manifest.hpp"
 #include "patches/patch_status.hpp"
@@ -77,7 +78,9 @@ Result<nlohmann::json> get_app_info(const Platform& platform) {
 
   const Manifest manifest = load_manifest(folder);
   const bool installed = is_wow_installed(folder);
-  const LauncherConfig config = load_launcher_config(platform);
+  const LoadedLauncherConfig loaded_config = load_launcher_config_with_verdict(platform);
+  const LauncherConfig& config = loaded_config.values;
+  if (loaded_config.file_error) log_problem("settings file passed over: " + *loaded_config.file_error);
 
   ClientDownloadState download;
   PatchStatus patches;
@@ -90,6 +93,7 @@ Result<nlohmann::json> get_app_info(const Platform& platform) {
       {"bug_report_url", config.bugReportUrl},
       {"client_install_interrupted", download.install_interrupted},
       {"client_version", manifest.version},
+      {"config_file_error", loaded_config.file_error ? nlohmann::json(*loaded_config.file_error) : nlohmann::json(nullptr)},
       {"game_root", folder_text(folder)},
       {"launcher_version", build::kLauncherVersion},
       {"partial_client_download", std::move(download.partial)},

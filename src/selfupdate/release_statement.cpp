@@ -107,6 +107,12 @@ std::string signed_release_statement(const ReleaseStatement& statement, std::str
   return release_statement_body(statement) + "signature " + base64::encode(signature) + "\n";
 }
 
+Result<ReleaseStatement> read_release_statement(std::string_view document) {
+  auto parsed = parse_statement(document);
+  if (!parsed) return std::move(parsed).take_error();
+  return std::move(parsed->statement);
+}
+
 Result<ReleaseStatement> verify_release_statement(std::string_view document, const ExpectedRelease& expected) {
   const auto key = base64::decode(expected.public_key);
   if (!key || key->size() != kEd25519PublicKeyBytes)

@@ -33,6 +33,10 @@ std::string release_statement_body(const ReleaseStatement& statement);
 // The document published at "<file>.sig": the body and the signature line (raw signature bytes in).
 std::string signed_release_statement(const ReleaseStatement& statement, std::string_view signature);
 
+// What a statement says, read strictly but without checking its signature: the operator tool
+// compares the size and digest it names with the program on the CDN.
+Result<ReleaseStatement> read_release_statement(std::string_view document);
+
 // What the launcher expects of the release it is about to install.
 struct ExpectedRelease {
   std::string_view public_key;         // base64 of the 32-byte key built into the launcher

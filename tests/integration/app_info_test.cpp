@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_info.hpp"
+#include "build_config.hpp"
 #include "support/fake_platform.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"
@@ -36,7 +37,7 @@ class AppInfo : public ::testing::Test {
                        bool update, bool installed, bool interrupted = false) const {
     return std::string(R"({"bug_report_url":"https://site.example/bug_tracker","client_install_interrupted":)") +
            (interrupted ? "true" : "false") + R"(,"client_version":")" + client_version +
-           R"(","game_root":")" + game_.path().string() + R"(","launcher_version":"1.0.0","partial_client_download":)" +
+           R"(","config_file_error":null,"game_root":")" + game_.path().string() + R"(","launcher_version":"1.0.0","partial_client_download":)" +
            partial + R"(,"patch_latest_version":)" + latest + R"(,"patch_update_available":)" +
            (update ? "true" : "false") + R"(,"realmlist":"10.0.0.5","website_url":"https://site.example/","wow_installed":)" +
            (installed ? "true" : "false") + "}";
@@ -134,6 +135,37 @@ TEST_F(AppInfo, FollowsAChangedConfigurationAtTheNextCall) {
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["realmlist"], "logon.example");
   EXPECT_EQ((*info)["website_url"], "https://new.example/");
+}
+
+TEST_F(AppInfo, ASettingsFilePassedOverIsReportedWithTheReadersReason) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"trailing comma", "{\n  \"realmlist\": \"10.0.0.7\",\n}\n", "config.json: trailing comma at line 3 column 1"},
+      {"repeated key", R"({"realmlist": "a", "realmlist": "b"})", "config.json: duplicate field `realmlist` at line 1 column 30"},
+      {"not UTF-8", "{\"realmlist\": \"\xFF\"}", "config.json: not UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    write_file(game_ / "config.json", c.text);
+    auto info = get_app_info(platform_);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ((*info)["config_file_error"], c.reason) << c.what;
+    // The whole file is passed over: the built-in values are used.
+    EXPECT_EQ((*info)["realmlist"], build::kRealmlist) << c.what;
+  }
+  std::filesystem::remove(game_ / "config.json");
+  std::filesystem::create_directory(game_ / "config.json");
+  auto folder = get_app_info(platform_);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ((*folder)["config_file_error"], "config.json: Is a directory");
+
+  std::filesystem::remove(game_ / "config.json");
+  auto absent = get_app_info(platform_);
+  ASSERT_TRUE(absent);
+  EXPECT_EQ((*absent)["config_file_error"], nullptr);
 }
 
 TEST(AppInfoGameRoot, ReplacesBytesThatAreNotUtf8) {

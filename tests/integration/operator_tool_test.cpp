@@ -19,76 +19,22 @@
 #include "selfupdate/release_check.hpp"
 #include "selfupdate/release_identity.hpp"
 #include "selfupdate/release_statement.hpp"
+#include "integration/operator_tool_fixture.hpp"
 #include "support/cli_runner.hpp"
-#include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"
 
 namespace frostmarch {
 namespace {
 
 namespace fs = std::filesystem;
-using frostmarch::testing::CliOptions;
 using frostmarch::testing::CliRun;
-using frostmarch::testing::NginxCdn;
-using frostmarch::testing::NginxCdnOptions;
+using frostmarch::testing::kEmptyZip;
+using frostmarch::testing::OperatorToolTest;
 using frostmarch::testing::read_file;
-using frostmarch::testing::run_cli;
 using frostmarch::testing::TempFolder;
 using frostmarch::testing::write_file;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The smallest ZIP archive: an end-of-central-directory record and no entries.
-const std::string kEmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
-
-class OperatorToolTest : public ::testing::Test {
- protected:
-  CliRun run(const std::vector<std::string>& args) {
-    CliOptions options;
-    options.program = FROSTMARCH_BINARY_DIR "/tools/cdn/frostmarch-cdn";
-    return run_cli(args, options);
-  }
-
-  // Makes the operator's key pair under the temporary folder; returns the public key's base64.
-  std::string make_keys() {
-    const CliRun keygen =
-        run({"keygen", "--private-key", private_key().string(), "--public-key", public_key().string()});
-    EXPECT_EQ(keygen.exit_code, 0) << keygen.err;
-    std::string text = read_file(public_key());
-    return text.substr(0, text.find('\n'));
-  }
-
-  // A stand-in launcher program carrying the identity a build embeds.
-  fs::path write_launcher(const std::string& version, const std::string& key,
-                          const std::string& app_id = build::kAppId) {
-    const fs::path program = tmp_ / ("build-" + version + "-" + std::to_string(key.size()) + "-" + app_id) /
-                             "wow-frostmarch-launcher";
-    write_file(program, "#!/bin/sh\necho new launcher\nexit 0\n# " + release_identity_mark({app_id, version, key}));
-    fs::permissions(program, fs::perms::owner_all);
-    return program;
-  }
-
-  fs::path private_key() const { return tmp_ / "keys/release.pem"; }
-  fs::path public_key() const { return tmp_ / "keys/release.pub"; }
-  fs::path cdn() const { return tmp_ / "cdn/wow-updates"; }
-  std::string root() const { return (tmp_ / "cdn").string(); }
-
-  template <class Record>
-  Record read_document(const std::string& key) {
-    auto object = json::parse_object(read_file(cdn() / key));
-    EXPECT_TRUE(object.ok()) << key << ": " << object.error();
-    auto record = Record::read(*object);
-    EXPECT_TRUE(record.ok()) << key << ": " << record.error();
-    return *record;
-  }
-
-  static Result<ReleaseStatement> verify_statement(const fs::path& document, std::string_view public_key,
-                                                   std::string_view announced_version) {
-    return verify_release_statement(read_file(document), {public_key, build::kAppId, announced_version, "1.0.0"});
-  }
-
-  TempFolder tmp_;
-};
 
 TEST_F(OperatorToolTest, KeysSignaturesAndLauncherReleaseAreAcceptedByTheLauncher) {
   const std::string public_base64 = make_keys();
@@ -172,7 +118,8 @@ TEST_F(OperatorToolTest, LauncherReleasesThatWouldStrandPlayersAreRefusedUnlessF
        "is a launcher of the application org.example.other"},
       {"program without an identity", tmp_ / "plain/wow-frostmarch-launcher", "1.0.3", false,
        "no launcher identity found"},
-      {"version published already", write_launcher("1.0.1", key), "1.0.1", false, "is published already"},
+      {"version published already", write_launcher("1.0.1", key), "1.0.1", false,
+       "is published already; it was NOT replaced"},
       {"version older than the announced one", write_launcher("1.0.0", key), "1.0.0", false, "is not newer"},
   };
   for (const auto& c : refused) {
@@ -197,92 +144,6 @@ TEST_F(OperatorToolTest, TheLauncherBuildCarriesAnIdentityTheToolReads) {
   ASSERT_TRUE(identity) << identity.error();
   EXPECT_EQ(identity->version, build::kLauncherVersion);
   EXPECT_EQ(identity->update_public_key, build::kUpdatePublicKey);
-}
-
-// A CDN published with the tool as MINIO_SETUP.md describes it, served by nginx: a client
-// archive, a patch release of two files, a signed launcher release and news.
-class CdnCheckTest : public OperatorToolTest {
- protected:
-  void publish(const NginxCdn& cdn) {
-    const std::string out = cdn.objects().parent_path().string();
-    write_file(tmp_ / "release/client.zip", kEmptyZip);
-    write_file(tmp_ / "patch/Data/patch-3.MPQ", "patch three");
-    write_file(tmp_ / "patch/Data/enUS/patch-enUS-3.MPQ", "locale patch three");
-    ASSERT_EQ(run({"client", (tmp_ / "release/client.zip").string(), "--out", out}).exit_code, 0);
-    ASSERT_EQ(run({"patches", (tmp_ / "patch").string(), "--version", "3", "--out", out}).exit_code, 0);
-    if (key_.empty()) key_ = make_keys();
-    const CliRun release = run({"launcher", write_launcher("1.0.1", key_).string(), "--version", "1.0.1",
-                                "--private-key", private_key().string(), "--out", out});
-    ASSERT_EQ(release.exit_code, 0) << release.err;
-    cdn.put("news/news.json", R"([{"title": "Welcome", "date": "2026-12-01", "body": "<p>Hi</p>"}])");
-  }
-
-  CliRun check(const NginxCdn& cdn, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"check", cdn.base_url(), "--public-key", key_, "--full"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return run(args);
-  }
-
-  std::string key_;
-};
-
-TEST_F(CdnCheckTest, AWellPublishedCdnHolds) {
-  NginxCdn cdn;
-  publish(cdn);
-  const CliRun outcome = check(cdn);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
-  EXPECT_THAT(outcome.out, Not(HasSubstr("FAIL")));
-  EXPECT_THAT(outcome.out, Not(HasSubstr("warn")));
-  for (const char* row : {"ok    address", "ok    TLS", "ok    client/client.json", "ok    client/client.zip SHA-256",
-                          "ok    patches/3/Data/patch-3.MPQ", "ok    launcher/1.0.1/wow-frostmarch-launcher.sig",
-                          "ok    news/news.json"})
-    EXPECT_THAT(outcome.out, HasSubstr(row));
-
-  // A news body players would not see whole is worth a warning, not a failure.
-  cdn.put("news/news.json", R"([{"title": "Hi", "body": "<a href=x onclick=go()>x</a>"}])");
-  const CliRun warned = check(cdn);
-  EXPECT_EQ(warned.exit_code, 0) << warned.out;
-  EXPECT_THAT(warned.out, HasSubstr("item 1: the page strips the onclick attribute of <a>"));
-}
-
-TEST_F(CdnCheckTest, EachFaultPlayersWouldMeetIsReported) {
-  struct Case {
-    const char* name;
-    NginxCdnOptions server;
-    std::function<void(const NginxCdn&)> break_it;
-    std::string text;
-  };
-  const std::vector<Case> cases{
-      {"missing patch file", {}, [](const NginxCdn& cdn) { fs::remove(cdn.objects() / "patches/3/Data/patch-3.MPQ"); },
-       "FAIL  patches/3/Data/patch-3.MPQ"},
-      {"archive of another size", {},
-       [](const NginxCdn& cdn) { cdn.put("client/client.zip", kEmptyZip + "trailing"); },
-       "bytes on the CDN, but its descriptor says 22"},
-      {"server ignoring Range", {.ranges = false}, [](const NginxCdn&) {}, "ignores Range"},
-      {"launcher program replaced after signing", {},
-       [](const NginxCdn& cdn) { cdn.put("launcher/1.0.1/wow-frostmarch-launcher", "another program"); },
-       "is not the one the statement names"},
-      {"news that is not JSON", {}, [](const NginxCdn& cdn) { cdn.put("news/news.json", "[{\"title\": "); },
-       "not valid JSON"},
-      {"untrusted certificate", {},
-       [](const NginxCdn&) { ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1); },
-       "the server's certificate is not trusted"},
-      {"plain HTTP", {.tls = false}, [](const NginxCdn&) {}, "FAIL  address"},
-  };
-  for (const auto& c : cases) {
-    NginxCdn cdn(c.server);
-    publish(cdn);
-    c.break_it(cdn);
-    const CliRun outcome = check(cdn);
-    EXPECT_EQ(outcome.exit_code, 1) << c.name << "\n" << outcome.out;
-    EXPECT_THAT(outcome.out, HasSubstr(c.text)) << c.name;
-  }
-  // Signed with another key than the launchers check.
-  NginxCdn cdn;
-  publish(cdn);
-  const CliRun other_key = run({"check", cdn.base_url(), "--public-key", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="});
-  EXPECT_EQ(other_key.exit_code, 1);
-  EXPECT_THAT(other_key.out, HasSubstr("launchers would refuse this release"));
 }
 
 TEST_F(OperatorToolTest, ClientDescriptorNamesTheArchiveItsSizeAndDigest) {

@@ -147,6 +147,21 @@ describe('info refresh', () => {
     }
   });
 
+  test('a settings file the launcher passed over is named in plain words until it is mended', async () => {
+    const reason = 'config.json: trailing comma at line 3 column 1';
+    const page = await launcher({ get_app_info: info({ config_file_error: reason }) });
+    await waitForText(page, '#config-file-error',
+      "The launcher's settings file is damaged: " + reason + '; the built-in server is used');
+    assert.equal(await page.isVisible('#config-file-error'), true);
+    // The info rows stay as they are beside it.
+    assert.deepEqual(await page.$$eval('#info-grid dt', (els) => els.map((e) => e.textContent)), ['Game folder', 'WoW installed']);
+    page.table.get_app_info = info({ config_file_error: null });
+    await emit(page, 'patch-install-done', [true, null]);
+    await waitForText(page, '#config-file-error', '');
+    assert.equal(await page.isVisible('#config-file-error'), false);
+    await page.context().close();
+  });
+
   test('corner buttons open the reported addresses, falling back to the built-in ones', async () => {
     const page = await launcher({
       get_app_info: info({ website_url: '', bug_report_url: 'https://bugs.example/' }), open_browser_url: null,

@@ -68,5 +68,26 @@ TEST(LauncherConfig, AnInvalidFileIsRefusedAsAWhole) {
   for (const char* text : invalid) EXPECT_FALSE(overlay_config_file(sample(), text).ok()) << text;
 }
 
+TEST(LauncherConfig, TheFileRecordHoldsOnlyWhatTheFileGivesAndTheReasonWhenItIsPassedOver) {
+  auto file = parse_config_file(R"({"realmlist": "10.0.0.1", "websiteUrl": null, "Realmlist": "x", "downloadConnections": 99})");
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(file->realmlist, "10.0.0.1");
+  EXPECT_EQ(file->websiteUrl, std::nullopt);
+  EXPECT_EQ(file->cdnBaseUrl, std::nullopt);
+  EXPECT_EQ(file->downloadConnections, std::nullopt);
+  EXPECT_TRUE(is_config_file_key("downloadConnections"));
+  EXPECT_FALSE(is_config_file_key("Realmlist"));
+
+  const std::pair<const char*, const char*> reasons[] = {
+      {"{\n  \"realmlist\": \"a\",\n}", "trailing comma at line 3 column 1"},
+      {"{\"realmlist\": \"\xC3\"}", "not UTF-8 text"},
+  };
+  for (const auto& [text, reason] : reasons) {
+    auto refused = parse_config_file(text);
+    ASSERT_FALSE(refused.ok()) << text;
+    EXPECT_EQ(refused.error(), reason);
+  }
+}
+
 }  // namespace
 }  // namespace frostmarch

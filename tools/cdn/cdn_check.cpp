@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "build_config.hpp"
@@ -58,12 +60,16 @@ class CdnChecker {
     check_scheme();
     auto client = document<ClientManifest>(options_.client_key, true);
     report_tls();
-    if (!tls_refused_) {
-      if (client) check_archive(*client);
-      if (auto versions = document<RemoteVersion>("version.json", true)) check_patches(*versions);
-      if (auto release = document<LauncherManifest>("launcher/latest.json", false)) check_release(*release);
-      check_news();
+    if (!answered_) {
+      if (!tls_refused_)
+        add(Verdict::Fails, "address", "no server answered at this address (see above): check its host name and port");
+      return std::move(rows_);
     }
+    if (client) check_archive(*client);
+    if (auto versions = document<RemoteVersion>("version.json", true)) check_patches(*versions);
+    if (auto release = document<LauncherManifest>("launcher/latest.json", false)) check_release(*release);
+    check_news();
+    hint_at_empty_address();
     return std::move(rows_);
   }
 
@@ -82,11 +88,13 @@ class CdnChecker {
     }
   }
 
-  // Remembers how the first exchange went, for the TLS row.
-  void note_transport(const Error* failure) {
-    if (transport_seen_) return;
-    transport_seen_ = true;
-    if (failure && failure->kind == ErrorKind::Untrusted) tls_refused_ = failure->message;
+  // A TLS verdict needs an answer: a certificate refused, or any HTTP response over HTTPS.
+  void note_exchange(const Error* failure) {
+    if (!failure) {
+      answered_ = true;
+    } else if (failure->kind == ErrorKind::Untrusted && !tls_refused_) {
+      tls_refused_ = failure->message;
+    }
   }
 
   void report_tls() {
@@ -94,19 +102,31 @@ class CdnChecker {
     if (tls_refused_) {
       add(Verdict::Fails, "TLS", "the server's certificate is not trusted (" + *tls_refused_ +
                                      "): players' launchers would refuse every request");
-    } else if (transport_seen_) {
+    } else if (answered_) {
       add(Verdict::Holds, "TLS", "certificate trusted");
     }
+  }
+
+  // Both documents every launcher reads answered 404: the address is most likely not the folder
+  // the objects were uploaded to.
+  void hint_at_empty_address() {
+    if (!not_found_.contains(options_.client_key) || !not_found_.contains("version.json")) return;
+    std::string path = options_.base_url;
+    while (path.ends_with("/")) path.pop_back();
+    add(Verdict::Fails, "address",
+        path.ends_with("/wow-updates")
+            ? "nothing is published under this address; were the objects uploaded below wow-updates/?"
+            : "nothing is published under this address; does it end in /wow-updates?");
   }
 
   Result<Fetched> fetch(std::string_view key) {
     auto response = HttpClient(HttpTimeouts::Document).get(url(key));
     if (!response) {
       Error failure = std::move(response).take_error();
-      note_transport(&failure);
+      note_exchange(&failure);
       return failure;
     }
-    note_transport(nullptr);
+    note_exchange(nullptr);
     Fetched fetched;
     HttpResponse& body = **response;
     fetched.status = body.status();
@@ -148,6 +168,7 @@ class CdnChecker {
       add(Verdict::Fails, subject, fetched.error());
       return std::nullopt;
     }
+    if (fetched->status == 404) not_found_.insert(subject);
     if (fetched->status == 404 && !required) {
       add(Verdict::Warning, subject, "not published (404)");
       return std::nullopt;
@@ -171,41 +192,61 @@ class CdnChecker {
     return std::move(record).value();
   }
 
-  // Asks for the first byte: a server that resumes answers 206 with the object's size.
-  void check_object(const std::string& key, std::optional<std::uint64_t> declared_size) {
+  // Asks for the first byte: a server that resumes answers 206 with the object's size, which must
+  // be the size `declared_by` (the document pointing at the object) states. True when the object is
+  // there with that size.
+  bool check_object(const std::string& key, std::optional<std::uint64_t> declared_size, std::string_view declared_by) {
     HttpRange first_byte;
     first_byte.start = 0;
     first_byte.end = 0;
     auto response = HttpClient(HttpTimeouts::Document).get(url(key), first_byte);
     if (!response) {
       add(Verdict::Fails, key, response.error());
-      return;
+      return false;
     }
     HttpResponse& head = **response;
     const auto total = range_total(head.header("content-range"));
     if (head.status() == 416 && total == 0u) {
       add(Verdict::Fails, key, "empty object: launchers fetch it again on every run");
-      return;
+      return false;
     }
     if (head.status() == 200) {
       add(Verdict::Fails, key,
           "the server ignores Range (200 instead of 206): every interrupted download would start again from "
           "byte 0");
-      return;
+      return false;
     }
     if (head.status() != 206 || !total) {
       add(Verdict::Fails, key, http_status_text(head.status(), url(key)));
-      return;
+      return false;
     }
     if (declared_size && *total != *declared_size) {
       add(Verdict::Fails, key,
-          std::to_string(*total) + " bytes on the CDN, but its descriptor says " + std::to_string(*declared_size));
-      return;
+          std::to_string(*total) + " bytes on the CDN, but " + std::string(declared_by) + " says " +
+              std::to_string(*declared_size) + ": launchers would refuse every download of it");
+      return false;
     }
     const std::string type = lower(head.header("content-type").value_or(""));
     if (type.find("text/html") != std::string::npos)
       add(Verdict::Warning, key, "served as text/html; expected a binary type such as application/octet-stream");
-    add(Verdict::Holds, key, std::to_string(*total) + " bytes, ranges answered with 206");
+    add(Verdict::Holds, key,
+        std::to_string(*total) + " bytes" + (declared_size ? " as " + std::string(declared_by) + " says" : "") +
+            ", ranges answered with 206");
+    return true;
+  }
+
+  // Downloads the object and compares its SHA-256 with the one `declared_by` states.
+  void check_digest(const std::string& key, const std::string& declared_sha256, std::string_view declared_by) {
+    const std::string subject = key + " SHA-256";
+    auto digest = digest_object(key);
+    if (!digest) {
+      add(Verdict::Fails, subject, digest.error());
+    } else if (digest->second != lower(declared_sha256)) {
+      add(Verdict::Fails, subject, "the SHA-256 on the CDN is " + digest->second + ", but " +
+                                       std::string(declared_by) + " says " + declared_sha256);
+    } else {
+      add(Verdict::Holds, subject, "matches " + std::string(declared_by));
+    }
   }
 
   // Streams an object and returns its size and SHA-256.
@@ -227,61 +268,78 @@ class CdnChecker {
   }
 
   void check_archive(const ClientManifest& client) {
-    check_object(client.file, client.sizeBytes);
-    if (!options_.full) return;
-    const std::string subject = client.file + " SHA-256";
+    const bool present = check_object(client.file, client.sizeBytes, options_.client_key);
+    if (!options_.full || !present) return;
     if (!client.sha256) {
-      add(Verdict::Warning, subject, "the descriptor names no sha256, so launchers cannot check the download");
+      add(Verdict::Warning, client.file + " SHA-256",
+          "the descriptor names no sha256, so launchers cannot check the download");
       return;
     }
-    auto digest = digest_object(client.file);
-    if (!digest) {
-      add(Verdict::Fails, subject, digest.error());
-    } else if (digest->second != lower(*client.sha256)) {
-      add(Verdict::Fails, subject, "the archive's SHA-256 is " + digest->second + ", the descriptor says " +
-                                       *client.sha256);
-    } else {
-      add(Verdict::Holds, subject, "matches the descriptor");
-    }
+    check_digest(client.file, *client.sha256, options_.client_key);
   }
 
+  // Every object once, however many releases list it (a carried-forward file is listed by each).
   void check_patches(const RemoteVersion& versions) {
     if (versions.versions.empty()) {
       add(Verdict::Warning, "version.json", "lists no patch release");
       return;
     }
-    for (const auto& release : versions.versions)
-      for (const auto& file : release.files) check_object(file.name, std::nullopt);
+    std::vector<VersionFile> objects;
+    std::map<std::string, std::size_t, std::less<>> index;
+    for (const auto& release : versions.versions) {
+      for (const auto& file : release.files) {
+        const auto [found, added] = index.emplace(file.name, objects.size());
+        if (added) {
+          objects.push_back(file);
+          continue;
+        }
+        const VersionFile& first = objects[found->second];
+        if ((first.size && file.size && *first.size != *file.size) ||
+            (first.sha256 && file.sha256 && lower(*first.sha256) != lower(*file.sha256)))
+          add(Verdict::Fails, "version.json",
+              "release " + release.version + " lists " + file.name +
+                  " with another size or SHA-256 than a newer release: one object cannot be both");
+      }
+    }
+    for (const auto& object : objects) {
+      const bool present = check_object(object.name, object.size, "version.json");
+      if (!options_.full || !present) continue;
+      if (object.sha256) {
+        check_digest(object.name, *object.sha256, "version.json");
+      } else {
+        add(Verdict::Warning, object.name + " SHA-256", "version.json names no sha256 for it");
+      }
+    }
   }
 
   void check_release(const LauncherManifest& release) {
-    check_object(release.file, std::nullopt);
     const std::string subject = release.file + ".sig";
-    if (!options_.public_key) {
-      add(Verdict::Warning, subject, "not verified: give the launchers' key with --public-key");
-      return;
-    }
     auto statement_document = fetch(subject);
     if (!statement_document || statement_document->status != 200) {
       add(Verdict::Fails, subject,
-          statement_document ? http_status_text(statement_document->status, url(subject)) : statement_document.error());
+          (statement_document ? http_status_text(statement_document->status, url(subject)) : statement_document.error()) +
+              ": launchers refuse a release without its signed statement");
+      check_object(release.file, std::nullopt, "");
       return;
     }
-    // Any launcher older than the release must accept it.
-    auto statement = verify_release_statement(statement_document->body,
-                                              {*options_.public_key, build::kAppId, release.version, "0"});
+    auto statement = read_release_statement(statement_document->body);
     if (!statement) {
       add(Verdict::Fails, subject, "launchers would refuse this release: " + statement.error());
+      check_object(release.file, std::nullopt, "");
       return;
     }
-    auto digest = digest_object(release.file);
-    if (!digest) {
-      add(Verdict::Fails, subject, digest.error());
-    } else if (digest->first != statement->size_bytes || digest->second != statement->sha256) {
-      add(Verdict::Fails, subject, "the program on the CDN is not the one the statement names (size or SHA-256)");
+    const bool present = check_object(release.file, statement->size_bytes, "its release statement");
+    if (!options_.public_key) {
+      add(Verdict::Warning, subject, "signature not verified: give the launchers' key with --public-key");
+    } else if (auto verified = verify_release_statement(statement_document->body,
+                                                        {*options_.public_key, build::kAppId, release.version, "0"});
+               !verified) {
+      // Any launcher older than the release must accept it.
+      add(Verdict::Fails, subject, "launchers would refuse this release: " + verified.error());
     } else {
       add(Verdict::Holds, subject, "signed statement of version " + release.version + " verifies with the key");
     }
+    if (options_.full && present) check_digest(release.file, statement->sha256, "its release statement");
   }
 
   void check_news() {
@@ -312,8 +370,9 @@ class CdnChecker {
 
   const CdnCheckOptions& options_;
   std::vector<CheckRow> rows_;
-  bool transport_seen_ = false;
+  bool answered_ = false;  // some request got an HTTP response
   std::optional<std::string> tls_refused_;
+  std::set<std::string, std::less<>> not_found_;  // documents that answered 404
 };
 
 std::string_view verdict_text(Verdict verdict) {

@@ -10,8 +10,8 @@ namespace frostmarch::operator_tool {
 struct CdnCheckOptions {
   std::string base_url;                        // the launcher's cdnBaseUrl
   std::string client_key = "client/client.json";
-  std::optional<std::string> public_key;       // the launchers' update key, base64
-  bool full = false;                           // also download the archive and check its SHA-256
+  std::optional<std::string> public_key;       // the launchers' update key, base64 (key_arguments.hpp reads it)
+  bool full = false;                           // also download every object and check its SHA-256
 };
 
 enum class Verdict { Holds, Warning, Fails };

@@ -10,6 +10,9 @@
 #include "core/files.hpp"
 #include "core/program_help.hpp"
 #include "command_line.hpp"
+#include "key_arguments.hpp"
+#include "player_config.hpp"
+#include "program_identity.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
 #include "platform/command_line.hpp"
@@ -30,7 +33,8 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       Writes FILE.sig, the signed statement that FILE is launcher release VERSION: application id,
       version, size and SHA-256 of FILE, and the Ed25519 signature of those lines. The launcher
       installs a release only when its statement verifies with the built-in key and names the
-      version that launcher/latest.json announces.
+      version that launcher/latest.json announces. Warns when FILE is not a launcher build of
+      VERSION whose update key is the public key of the signing key.
   client ARCHIVE --out ROOT [--key client/client.json] [--file KEY]
       Places the client ZIP archive at KEY (default client/<archive name>) and writes its
       descriptor (file, sizeBytes, sha256) at --key.
@@ -48,7 +52,8 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       Places the launcher at launcher/VERSION/<name>, writes its signed statement (as sign does)
       and then launcher/latest.json. The program must be a build of VERSION whose update key is
       the public key of FILE. A version that is published already, or not newer than the one
-      latest.json announces, is refused; --force publishes it anyway, with a warning.
+      latest.json announces, is refused and nothing is replaced; --force publishes it anyway,
+      with a warning.
 
   news add --out ROOT --title TITLE [--date DATE] [--body HTML | --body-file FILE] [--force]
       Puts a news item first in news/news.json (DATE such as 2026-12-24, default today). The body
@@ -60,14 +65,27 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
   news withdraw NUMBER --out ROOT
       Removes the item with that number from news/news.json.
 
+  config make --cdn URL --realm HOST [--website URL] [--bug-report URL] [--out FILE]
+      Makes the config.json players get beside the launcher (printed, or written to FILE): the
+      CDN base URL (https://, plain http only on this machine), the realm address (a host name or
+      IP address) and the website and bug tracker addresses. Values the launcher would not work
+      with are refused, and the file is read back with the launcher's own reader.
+  config check FILE
+      Reads a config.json as the launcher reads it: its verdict (with line and column when the
+      launcher would pass the whole file over), the values launchers would use, and the checks
+      of config make. Exits 1 when launchers would not work with it.
+
   check URL [--public-key KEY] [--client-key client/client.json] [--full]
       Checks a live CDN at its base URL as players' launchers meet it: HTTPS and a trusted
       certificate, every document readable, the archive, patch files and launcher program present
-      with their declared sizes and answering ranges with 206, sensible content types and cache
-      headers, and with --public-key (the launchers' update key, base64) the launcher release's
-      signed statement. --full also downloads the archive and checks its SHA-256. Prints one row
-      per finding; exits 1 when one fails.
+      with the sizes client/client.json, version.json and the release statement declare and
+      answering ranges with 206, sensible content types and cache headers, and with --public-key
+      (the launchers' update key) the launcher release's signed statement. --full also downloads
+      every object and checks its SHA-256. Prints one row per finding; exits 1 when one fails.
+      Run check --full before you announce a release.
 
+Keys are given as the files keygen wrote: --private-key the PEM file, --public-key the public key
+file (its base64 text, the form of FROSTMARCH_UPDATE_PUBLIC_KEY, is taken too).
 ROOT is the local copy of the CDN bucket: objects go to ROOT/wow-updates/<key>, so the launcher's
 cdnBaseUrl is the address of that wow-updates folder. Upload ROOT as it is (see MINIO_SETUP.md).
 Documents are written whole or not at all.
@@ -91,11 +109,18 @@ const std::vector<Subcommand>& subcommands() {
        }},
       {"sign", {1, {"private-key", "version"}, {"private-key", "version"}, {}},
        [](const CommandLine& line) -> Result<Report> {
-         auto signer = ReleaseSigner::load(*line.option("private-key"));
+         auto signer = read_private_key_argument(*line.option("private-key"));
          if (!signer) return std::move(signer).take_error();
+         auto signing_key = signer->public_key();
+         if (!signing_key) return std::move(signing_key).take_error();
          auto signature = signer->sign(line.positional[0], *line.option("version"));
          if (!signature) return std::move(signature).take_error();
-         return Report("signed statement: " + signature->string());
+         Report report("signed statement: " + signature->string());
+         // Signing is also how a program already on the CDN gets its statement, so a program that
+         // does not fit is signed all the same, with the reason players would be stranded.
+         if (auto fits = check_program_identity(line.positional[0], *line.option("version"), *signing_key); !fits)
+           report.warnings.push_back(fits.error());
+         return report;
        }},
       {"client", {1, {"out", "key", "file"}, {"out"}, {}},
        [](const CommandLine& line) -> Result<Report> {
@@ -111,9 +136,11 @@ const std::vector<Subcommand>& subcommands() {
          return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"), options);
        }},
       {"launcher", {1, {"out", "version", "private-key"}, {"out", "version", "private-key"}, {"force"}},
-       [](const CommandLine& line) {
+       [](const CommandLine& line) -> Result<Report> {
+         auto signer = read_private_key_argument(*line.option("private-key"));
+         if (!signer) return std::move(signer).take_error();
          return publish_launcher(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"),
-                                 *line.option("private-key"), line.flag("force"));
+                                 *signer, line.flag("force"));
        }},
       {"news add", {0, {"out", "title", "date", "body", "body-file"}, {"out", "title"}, {"force"}},
        [](const CommandLine& line) -> Result<Report> {
@@ -130,10 +157,25 @@ const std::vector<Subcommand>& subcommands() {
        [](const CommandLine& line) { return list_news(CdnFolder(*line.option("out"))); }},
       {"news withdraw", {1, {"out"}, {"out"}, {}},
        [](const CommandLine& line) { return withdraw_news(CdnFolder(*line.option("out")), line.positional[0]); }},
+      {"config make", {0, {"cdn", "realm", "website", "bug-report", "out"}, {"cdn", "realm"}, {}},
+       [](const CommandLine& line) {
+         const auto out = line.option("out");
+         return make_player_config({*line.option("cdn"), *line.option("realm"), line.option("website"),
+                                    line.option("bug-report")},
+                                   out ? std::optional(utf8_path(*out)) : std::nullopt);
+       }},
+      {"config check", {1, {}, {}, {}},
+       [](const CommandLine& line) { return check_player_config(utf8_path(line.positional[0])); }},
       {"check", {1, {"public-key", "client-key"}, {}, {"full"}},
        [](const CommandLine& line) -> Result<Report> {
+         std::optional<std::string> public_key;
+         if (const auto given = line.option("public-key")) {
+           auto key = read_public_key_argument(*given);
+           if (!key) return std::move(key).take_error();
+           public_key = std::move(key).value();
+         }
          CdnCheckOptions options{line.positional[0], line.option("client-key").value_or("client/client.json"),
-                                 line.option("public-key"), line.flag("full")};
+                                 public_key, line.flag("full")};
          const auto rows = check_cdn(options);
          const bool failed =
              std::any_of(rows.begin(), rows.end(), [](const CheckRow& row) { return row.verdict == Verdict::Fails; });

@@ -11,6 +11,7 @@
 
 #include "cdn_folder.hpp"
 #include "core/result.hpp"
+#include "release_signing.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -55,8 +56,7 @@ Result<Report> withdraw_patches(const CdnFolder& cdn, std::string_view label);
 // version already published, or not newer than the one announced, is refused unless `force`,
 // which goes ahead with a warning.
 Result<Report> publish_launcher(const CdnFolder& cdn, const std::filesystem::path& executable,
-                                std::string_view version, const std::filesystem::path& private_key_file,
-                                bool force);
+                                std::string_view version, const ReleaseSigner& signer, bool force);
 
 // A news item as the page shows it: the title and date as text, the body as HTML.
 struct NewsItem {

@@ -7,10 +7,10 @@
 #include "core/files.hpp"
 #include "core/strict_json.hpp"
 #include "object_files.hpp"
+#include "program_identity.hpp"
 #include "publish.hpp"
 #include "release_signing.hpp"
 #include "selfupdate/release_check.hpp"
-#include "selfupdate/release_identity.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -26,28 +26,6 @@ std::string today_utc() {
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(today.year()),
                 static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
   return text;
-}
-
-// The program must be a launcher of this application, built as `version`, that will accept the
-// next release signed with the same key.
-Status check_program_identity(const fs::path& executable, std::string_view version, const ReleaseSigner& signer) {
-  auto identity = read_release_identity(executable);
-  if (!identity) return std::move(identity).take_error();
-  const std::string program = executable.string();
-  if (identity->app_id != build::kAppId)
-    return make_error(program + " is a launcher of the application " + identity->app_id + ", not " + build::kAppId);
-  if (identity->version != version)
-    return make_error(program + " is launcher version " + identity->version + ", not " + std::string(version) +
-                      ": publish it as --version " + identity->version +
-                      ", or build it with -DFROSTMARCH_LAUNCHER_VERSION=" + std::string(version));
-  auto signing_key = signer.public_key();
-  if (!signing_key) return std::move(signing_key).take_error();
-  if (identity->update_public_key != *signing_key)
-    return make_error(program + " checks its updates with the public key \"" + identity->update_public_key +
-                      "\", not the one of the signing key (\"" + *signing_key +
-                      "\"): players could never verify the release after it. Sign with the key it was built "
-                      "with, or build it with -DFROSTMARCH_UPDATE_PUBLIC_KEY=" + *signing_key);
-  return {};
 }
 
 // The version launcher/latest.json announces now; nullopt when there is none yet.
@@ -70,8 +48,10 @@ Result<std::vector<std::string>> check_release_order(const CdnFolder& cdn, const
   std::vector<std::string> problems;
   std::error_code error;
   if (fs::exists(cdn.object_path("launcher/" + version), error))
-    problems.push_back("launcher/" + version + "/ is published already and is replaced; players and caches that " +
-                       "fetched it keep the old program");
+    problems.push_back(force ? "launcher/" + version + "/ was published already and is replaced; players and caches " +
+                                   "that fetched it keep the old program"
+                             : "launcher/" + version + "/ is published already; it was NOT replaced (players and " +
+                                   "caches that fetched it would keep the old program)");
   auto announced = announced_version(cdn);
   if (!announced) return std::move(announced).take_error();
   if (*announced && !is_newer_version(version, **announced))
@@ -80,22 +60,22 @@ Result<std::vector<std::string>> check_release_order(const CdnFolder& cdn, const
   if (problems.empty() || force) return problems;
   std::string text = problems.front();
   for (std::size_t i = 1; i < problems.size(); ++i) text += "; and " + problems[i];
-  return make_error(text + ". Publish a newer version, or add --force to go ahead anyway.");
+  return make_error(text + ". Nothing was published: publish a newer version, or add --force to go ahead anyway.");
 }
 
 }  // namespace
 
 Result<Report> publish_launcher(const CdnFolder& cdn, const fs::path& executable, std::string_view version,
-                                const fs::path& private_key_file, bool force) {
+                                const ReleaseSigner& signer, bool force) {
   const std::string label(version);
   if (auto checked = check_launcher_version(label); !checked) return std::move(checked).take_error();
   std::error_code error;
   if (!fs::is_regular_file(executable, error)) return make_error(executable.string() + ": not a file");
   const std::string key = "launcher/" + label + "/" + executable.filename().string();
   if (auto checked = check_object_key(key); !checked) return std::move(checked).take_error();
-  auto signer = ReleaseSigner::load(private_key_file);
-  if (!signer) return std::move(signer).take_error();
-  if (auto checked = check_program_identity(executable, label, *signer); !checked)
+  auto signing_key = signer.public_key();
+  if (!signing_key) return std::move(signing_key).take_error();
+  if (auto checked = check_program_identity(executable, label, *signing_key); !checked)
     return std::move(checked).take_error();
   auto forced = check_release_order(cdn, label, force);
   if (!forced) return std::move(forced).take_error();
@@ -104,7 +84,7 @@ Result<Report> publish_launcher(const CdnFolder& cdn, const fs::path& executable
   auto published = publish_file(executable, published_path);
   if (!published) return std::move(published).take_error();
   auto signature =
-      signer->sign(published_path, ReleaseStatement{build::kAppId, label, published->size_bytes, published->sha256});
+      signer.sign(published_path, ReleaseStatement{build::kAppId, label, published->size_bytes, published->sha256});
   if (!signature) return std::move(signature).take_error();
 
   nlohmann::ordered_json descriptor{{"version", label}, {"file", key}, {"releaseDate", today_utc()}};

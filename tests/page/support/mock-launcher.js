@@ -40,6 +40,7 @@ function defaultCommands() {
     get_app_info: {
       bug_report_url: 'https://frostmarch.example/bug_tracker',
       client_version: '',
+      config_file_error: null,
       game_root: '/games/Frostmarch',
       launcher_version: '1.0.0',
       partial_client_download: { has_partial_client_download: false },

@@ -46,11 +46,19 @@ function fillInfoGrid(rows) {
   }
 }
 
+// A config.json the launcher passed over, in plain words; nothing when it was taken or is absent.
+function configFileErrorText(info) {
+  const reason = info.config_file_error == null ? '' : String(info.config_file_error);
+  if (reason === '') return '';
+  return "The launcher's settings file is damaged: " + reason + '; the built-in server is used';
+}
+
 function renderInfo(info) {
   fillInfoGrid([
     ['Game folder', info.game_root == null ? '' : String(info.game_root)],
     ['WoW installed', info.wow_installed === true ? 'Yes' : 'No'],
   ]);
+  $('config-file-error').textContent = configFileErrorText(info);
   $('launcher-version').textContent = 'Launcher v' + (info.launcher_version == null ? '' : String(info.launcher_version));
 
   const versionLine = $('client-version-line');
