@@ -193,7 +193,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
             if (auto closed = file->close(); !closed) return std::move(closed).take_error();
             return finish(dest, partial.bytes + written);
           }
-          failure = transfer_error("request or response body error for url (" + url + ")");
+          failure = cut_off_body_error(url);
           break;
         }
         const std::span<const char> block(buffer.data(), *n);
