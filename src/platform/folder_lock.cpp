@@ -15,14 +15,27 @@
 #include <unistd.h>
 #endif
 
+#include "core/files.hpp"
+
 namespace frostmarch {
+namespace {
+
+// The lock file's folder, made when missing; a folder that cannot be made is the failure to report
+// (the open that would follow could only say that no such folder exists).
+Status make_lock_folder(const std::filesystem::path& lock_file) {
+  std::error_code error;
+  std::filesystem::create_directories(lock_file.parent_path(), error);
+  if (!error) return {};
+  return make_error(error.message() + ": cannot create the folder " + utf8_text(lock_file.parent_path()));
+}
+
+}  // namespace
 
 #ifdef _WIN32
 // Byte 0 of the file, locked exclusively through a handle that shares everything: the lock is the
 // handle's, so a second handle (in this process too) is refused while the first lives.
 Result<std::optional<FolderLock>> FolderLock::try_take(const std::filesystem::path& lock_file) {
-  std::error_code ignored;
-  std::filesystem::create_directories(lock_file.parent_path(), ignored);
+  if (auto folder = make_lock_folder(lock_file); !folder) return std::move(folder).take_error();
   HANDLE handle = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -46,8 +59,7 @@ void FolderLock::release() {
 // flock() belongs to the open file description, so a second open of the file (in this process
 // too) is refused while the first lives; the descriptor is not inherited by started programs.
 Result<std::optional<FolderLock>> FolderLock::try_take(const std::filesystem::path& lock_file) {
-  std::error_code ignored;
-  std::filesystem::create_directories(lock_file.parent_path(), ignored);
+  if (auto folder = make_lock_folder(lock_file); !folder) return std::move(folder).take_error();
   const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return make_error(std::strerror(errno));
   int taken;
