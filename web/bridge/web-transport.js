@@ -22,13 +22,22 @@
   function connect(deliver) {
     const source = new EventSource('/__bridge/events' + (token ? '?token=' + encodeURIComponent(token) : ''));
     let opened = false;
+    let lost = false;
     source.onmessage = (message) => deliver(JSON.parse(message.data));
     return new Promise((resolve, reject) => {
-      source.onopen = () => { opened = true; resolve(); };
+      source.onopen = () => {
+        // Open again after it was lost: the launcher was restarted (after an update, the successor
+        // serves this address and takes over the browser's session), and events of the lost time
+        // are gone, so load its page afresh.
+        if (lost) location.reload();
+        opened = true;
+        resolve();
+      };
       source.onerror = () => {
+        if (opened) lost = true;
         if (source.readyState !== EventSource.CLOSED) return;  // the browser tries again by itself
-        // Refused after it had been open: another launcher run (after an update, or a restart)
-        // now serves this address, so load its page.
+        // Refused after it had been open: another launcher run now serves this address without
+        // this page's session, so load its page.
         if (opened) location.reload();
         else reject('event stream refused');
       };
