@@ -10,6 +10,7 @@
 #include "core/files.hpp"
 #include "core/strict_json.hpp"
 #include "core/utf8.hpp"
+#include "net/transport_rule.hpp"
 #include "object_files.hpp"
 
 namespace frostmarch::operator_tool {
@@ -51,10 +52,6 @@ std::optional<UrlParts> split_url(std::string_view url) {
   return parts;
 }
 
-bool is_loopback_host(std::string_view host) {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
-
 bool has_control_character(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
@@ -68,7 +65,8 @@ Finding check_cdn_base_url(std::string_view url) {
   const auto parts = split_url(url);
   if (!parts || (parts->scheme != "https" && parts->scheme != "http"))
     return "the CDN address \"" + std::string(url) + "\" is not an address such as https://cdn.example.net/wow-updates";
-  if (parts->scheme != "https" && !is_loopback_host(parts->host))
+  // The launcher's own rule, so that a file made here is one every launcher accepts.
+  if (judge_transport(url, false) != TransportVerdict::Allowed)
     return "the CDN address \"" + std::string(url) +
            "\" is not HTTPS: launchers fetch only over HTTPS (plain HTTP only from this machine, 127.0.0.1)";
   return std::nullopt;
