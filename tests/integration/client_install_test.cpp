@@ -244,7 +244,7 @@ TEST_F(ClientInstall, FoldersThatCannotBeFoundOrMadeFailTheCommand) {
   write_file(game_ / "Cache", "a file where a folder should be");
   auto blocked = start();
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), "Not a directory");
+  EXPECT_EQ(blocked.error(), "Not a directory: cannot create the folder " + (game_ / "Cache" / "WL").string());
   std::filesystem::remove(game_ / "Cache");
   EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy", game_));  // the download slot was given back
 }
