@@ -1,11 +1,15 @@
 #include "client_install/entry_file.hpp"
 
+#include <cstdint>
 #include <system_error>
 
 #include "platform/binary_file.hpp"
 
 namespace frostmarch {
 namespace {
+
+// How much of an entry is written before its bytes are sent on to the disk, while the rest is unpacked.
+constexpr std::uint64_t kFlushStepBytes = 8 * 1024 * 1024;
 
 // Beside the target, in the same folder, so that the rename into place cannot cross file systems.
 std::filesystem::path unpacking_name(const std::filesystem::path& target) {
@@ -26,12 +30,17 @@ std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const
     return EntryFileFailure{cause, std::move(text)};
   };
   if (!file) return fail(file_name_refused(temporary) ? Cause::Name : Cause::Disk, file.error());
+  std::uint64_t unflushed = 0;
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) return fail(Cause::Stopped, "stopped");
     auto n = reader.read(buffer);
     if (!n) return fail(Cause::DamagedArchive, n.error());
     if (*n == 0) break;
     if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Cause::Disk, written.error());
+    if ((unflushed += *n) >= kFlushStepBytes) {
+      file->start_flush();
+      unflushed = 0;
+    }
   }
   if (auto flushed = file->flush(); !flushed) return fail(Cause::Disk, flushed.error());
   if (auto closed = file->close(); !closed) return fail(Cause::Disk, closed.error());

@@ -189,6 +189,13 @@ Status OutputFile::flush() {
   return {};
 }
 
+void OutputFile::start_flush() {
+#ifdef __linux__
+  // Only a hint: a failure here shows again, and is reported, at flush().
+  if (std::fflush(file_) == 0) (void)::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 Status OutputFile::close() {
   if (!file_) return {};
   errno = 0;

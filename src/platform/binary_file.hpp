@@ -51,6 +51,10 @@ class OutputFile {
   Status seek(std::uint64_t offset);
   // Flushes what was written to the disk (platform/durable_files.hpp says when that is needed).
   Status flush();
+  // Starts writing what was written so far to the disk without waiting for it, so that a large file
+  // written in steps reaches the disk while the next bytes are made and its flush() waits for little.
+  // Only where the system offers it (Linux); elsewhere flush() does it all.
+  void start_flush();
   Status close();
 
  private:
