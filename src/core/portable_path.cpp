@@ -48,7 +48,12 @@ bool is_device_name(std::string_view name) {
          std::ranges::find(kSuperscripts, number) != kSuperscripts.end();
 }
 
-std::string quoted(std::string_view name) { return "\"" + replace_invalid_utf8(name) + "\""; }
+std::string quoted(std::string_view name) {
+  std::string text = "\"";
+  text += replace_invalid_utf8(name);
+  text += '"';
+  return text;
+}
 
 // Why Windows or Linux would not keep `name` as one ordinary file of that name, or "" when both do.
 std::string name_problem(std::string_view name) {
