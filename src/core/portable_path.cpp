@@ -75,7 +75,7 @@ std::string name_problem(std::string_view name) {
   return {};
 }
 
-// The lower-case letter of an upper-case one in the scripts SameFileNames folds; any other code
+// The lower-case letter of an upper-case one in the scripts CaseTwins folds; any other code
 // point is returned as it is.
 std::uint32_t folded(std::uint32_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
@@ -126,15 +126,20 @@ Status check_portable_path(std::string_view relative) {
   return {};
 }
 
-std::optional<std::string> SameFileNames::add(std::string_view relative) {
+std::optional<std::string> CaseTwins::add(std::string_view relative) {
+  std::string spelling;
   std::string key;
   for (const std::string_view name : components_of(relative)) {
-    if (!key.empty()) key += '/';
+    if (!spelling.empty()) {
+      spelling += '/';
+      key += '/';
+    }
+    spelling += name;
     key += folded_name(name);
   }
-  const auto [place, added] = seen_.try_emplace(std::move(key), relative);
-  if (added) return std::nullopt;
-  return place->second;
+  const auto [first, added] = seen_.try_emplace(std::move(key), FirstName{std::string(relative), spelling});
+  if (added || first->second.spelling == spelling) return std::nullopt;
+  return first->second.given;
 }
 
 }  // namespace frostmarch

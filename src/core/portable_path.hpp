@@ -30,17 +30,23 @@ inline constexpr std::size_t kMaxNameBytes = 200;
 //   - more than kMaxNameBytes bytes.
 Status check_portable_path(std::string_view relative);
 
-// Two names for one file on Windows: paths that differ only in letter case or in how they are
-// written ("Data/a.MPQ", "data\\A.mpq", "./Data//a.MPQ"). Letter case is folded for ASCII, Latin-1,
-// Latin Extended-A, Greek and Cyrillic, the scripts of the game's own locales.
-class SameFileNames {
+// Names that differ only in letter case ("Data/a.MPQ", "data/A.mpq"): one file on Windows, two
+// elsewhere. Separators and "." components are spelling, not case: "Data\\a.MPQ" and "./Data//a.MPQ"
+// name the same file as "Data/a.MPQ" on every system and are no twins of it, nor is the same name
+// given again. Letter case is folded for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic, the
+// scripts of the game's own locales.
+class CaseTwins {
  public:
-  // The name given earlier that `relative` names the same file as, or nullopt; `relative` is
-  // remembered either way.
+  // The name given earlier that `relative` differs from only in letter case, or nullopt; the first
+  // spelling of each file is remembered.
   std::optional<std::string> add(std::string_view relative);
 
  private:
-  std::unordered_map<std::string, std::string> seen_;  // folded form -> name as first given
+  struct FirstName {
+    std::string given;     // as first given
+    std::string spelling;  // its components joined by '/'
+  };
+  std::unordered_map<std::string, FirstName> seen_;  // by the folded spelling
 };
 
 }  // namespace frostmarch

@@ -21,7 +21,7 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
                                                const Manifest& manifest) {
   std::vector<PlannedPatchFile> plan;
   plan.reserve(release.files.size());
-  SameFileNames places;
+  CaseTwins twins;
   for (const VersionFile& file : release.files) {
     const std::string below = patch_destination_below(file.name, file.dest);
     auto destination = resolve_patch_destination(game_folder, file.name, file.dest);
@@ -31,7 +31,7 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
     if (auto portable = check_portable_path(below); !portable) {
       state = PatchFileState::UnsafeName;
       refusal = "its place \"" + below + "\" is refused: " + portable.error();
-    } else if (auto earlier = places.add(below)) {
+    } else if (auto earlier = twins.add(below)) {
       state = PatchFileState::UnsafeName;
       refusal = "its place \"" + below + "\" is the same file as \"" + *earlier +
                 "\", listed before it, on Windows, where letter case does not tell files apart";

@@ -14,8 +14,8 @@ enum class PatchFileState {
   Missing,    // to be fetched
   Installed,  // present and non-empty, or an empty file the launcher itself fetched
   Refused,    // its destination lies outside the game folder; never written
-  UnsafeName,  // its destination would not be the same file on every system, or is an earlier file's
-               // (letter case aside); never written, and the list is at fault
+  UnsafeName,  // its destination would not be the same file on every system, or differs from an
+               // earlier file's only in letter case; never written, and the list is at fault
   Blocked,    // a folder stands where the file goes; the player has to move it
   LauncherFile,  // its destination is one of the launcher's own files; never written
 };

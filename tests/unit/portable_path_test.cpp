@@ -71,17 +71,19 @@ TEST(PortablePath, AcceptsWhatEverySystemKeepsAsWritten) {
   }
 }
 
-TEST(PortablePath, NamesThatDifferOnlyInCaseOrSpellingAreOneFile) {
+TEST(PortablePath, NamesThatDifferOnlyInLetterCaseAreTwins) {
   struct Case {
     const char* first;
     const char* second;
-    bool one_file;
+    bool twins;
   };
   const Case cases[] = {
       {"Data/a.MPQ", "data/A.mpq", true},
-      {"Data/a.MPQ", "Data\\a.MPQ", true},
-      {"./Data//a.MPQ", "Data/a.MPQ", true},
-      {"Data/a.MPQ", "Data/a.MPQ", true},
+      {"./Data//a.MPQ", "DATA\\a.mpq", true},
+      // One file on every system: the same name again, or written with other separators.
+      {"Data/a.MPQ", "Data\\a.MPQ", false},
+      {"./Data//a.MPQ", "Data/a.MPQ", false},
+      {"Data/a.MPQ", "Data/a.MPQ", false},
       {"Interface/ÄRGER/Émile.lua", "interface/ärger/émile.lua", true},
       {"Data/ŁÓDŹ.MPQ", "Data/łódź.mpq", true},
       {"Interface/ΑΒΓ/ПРИВЕТ.lua", "interface/αβγ/привет.lua", true},
@@ -91,10 +93,10 @@ TEST(PortablePath, NamesThatDifferOnlyInCaseOrSpellingAreOneFile) {
       {"Data/straße.MPQ", "Data/strasse.MPQ", false},
   };
   for (const auto& c : cases) {
-    SameFileNames names;
+    CaseTwins names;
     EXPECT_EQ(names.add(c.first), std::nullopt) << c.first;
     const auto earlier = names.add(c.second);
-    if (c.one_file) {
+    if (c.twins) {
       EXPECT_EQ(earlier, std::optional<std::string>(c.first)) << c.first << " / " << c.second;
     } else {
       EXPECT_EQ(earlier, std::nullopt) << c.first << " / " << c.second;

@@ -103,15 +103,15 @@ std::vector<nlohmann::ordered_json> dropped_entries(const nlohmann::ordered_json
 }
 
 // The places of the new release, in its list order (carried entries first), judged as launchers
-// judge them: each one a name every system keeps as written, and no two of them one file. Asked of
+// judge them: each one a name every system keeps as written, and no two differing only in letter case. Asked of
 // the folder's files before the list is read, and again once the carried entries are known.
 Status check_places(const std::vector<nlohmann::ordered_json>& carried, const std::vector<PatchFile>& files) {
   const std::string refused = "; launchers refuse it, so rename it";
-  SameFileNames places;
+  CaseTwins twins;
   auto check = [&](const std::string& what, const std::string& place) -> Status {
     if (auto portable = check_portable_path(place); !portable)
       return make_error(what + ": its place \"" + place + "\" is refused: " + portable.error() + refused);
-    if (auto earlier = places.add(place))
+    if (auto earlier = twins.add(place))
       return make_error(what + ": its place \"" + place + "\" is the same file as \"" + *earlier +
                         "\" on Windows, where letter case does not tell files apart" + refused);
     return {};
