@@ -9,6 +9,7 @@
 #include "commands/names.hpp"
 #include "client_install/client_files.hpp"
 #include "client_install/entry_file.hpp"
+#include "archive/entry_names_check.hpp"
 #include "archive/entry_path.hpp"
 #include "net/resume_record.hpp"
 #include "platform/durable_files.hpp"
@@ -36,9 +37,10 @@ void send_progress(EventSink& events, std::size_t current, std::size_t total) {
 }
 
 // Why unpacking stopped: the archive's bytes are bad (fetching it again helps), the archive needs
-// something this reader lacks or names an entry this system cannot give a file (fetching it again
-// does not), the disk refused a write, or the launcher is closing.
-enum class Fault { DamagedArchive, UnsupportedArchive, UnusableName, Disk, Stopped };
+// something this reader lacks, names files that would not be the same on every system, or names an
+// entry this system cannot give a file (fetching it again does not), the disk refused a write, or
+// the launcher is closing.
+enum class Fault { DamagedArchive, UnsupportedArchive, UnsafeNames, UnusableName, Disk, Stopped };
 
 struct UnpackFailure {
   Fault fault;
@@ -62,10 +64,10 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
     }
     case Fault::UnsupportedArchive:
       return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.");
+    case Fault::UnsafeNames:
+      return make_error("The server's client archive cannot be installed: " + text + "; " + kArchiveNameAdvice);
     case Fault::UnusableName:
-      return make_error(text + ". The server's client archive holds an entry whose name this system cannot give a "
-                               "file; the archive is at fault, not your disk, so trying again will not help. Please tell "
-                               "the server's staff.");
+      return make_error(text + ". " + kUnusableNameAdvice);
     case Fault::Disk:
       return make_error(text + ". No file was left half-written. Free some disk space if the disk is full, then start "
                                "the download again to finish the installation.");
@@ -165,6 +167,8 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
     }
     return explain({fault_of_reader_error(text), text}, "", game_folder);
   }
+  // Judged before the first entry is written: an archive refused here leaves the game folder as it was.
+  if (auto names = check_entry_names(*archive); !names) return explain({Fault::UnsafeNames, names.error()}, "", game_folder);
   const std::size_t total = archive->size();
   send_progress(events, 0, total);
   std::vector<char> buffer(kCopyBufferBytes);

@@ -19,7 +19,9 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
 // Unpacks every entry in central-directory order, Wow.exe last, sending "client-extract-progress"
 // before the first entry and after each one. Each file is written under a temporary name and
 // renamed into place when complete, so a file under its real name is never half-written. Entries
-// whose names leave the game folder are skipped. A failure says what to do next; when the archive's
+// whose names leave the game folder are skipped; an archive naming a file that would not be the
+// same on every system (archive/entry_names_check.hpp) is refused before anything is written, the
+// text naming the entry. A failure says what to do next; when the archive's
 // bytes are damaged, the archive is removed so that the next download fetches it again.
 // `stop` (optional) is looked at between entries and between the chunks of an entry: once it is
 // set, unpacking ends with an ErrorKind::Paused error, leaving the archive, its marker and the

@@ -3,7 +3,9 @@
 #include <system_error>
 
 #include "archive/crc32.hpp"
+#include "archive/entry_names_check.hpp"
 #include "archive/entry_path.hpp"
+#include "client_install/entry_file.hpp"
 #include "config/launcher_files.hpp"
 #include "platform/binary_file.hpp"
 #include "platform/folder_confinement.hpp"
@@ -46,6 +48,10 @@ std::optional<std::filesystem::path> installed_file_of(const zip::Entry& entry, 
 Result<ClientCheck> check_installed_client(const zip::Archive& archive, const std::filesystem::path& game_folder,
                                            const IsPatchedFile& is_patched, const CheckProgress& progress,
                                            const std::shared_ptr<std::atomic<bool>>& pause_flag) {
+  if (auto names = check_entry_names(archive); !names) {
+    return make_error("The server's client archive cannot be used to check or repair the game: " + names.error() + "; " +
+                      kArchiveNameAdvice);
+  }
   ClientCheck check;
   std::vector<char> buffer(kReadBufferBytes);
   const std::size_t total = archive.size();

@@ -26,7 +26,9 @@ struct ClientCheck {
   std::uint64_t checked_bytes = 0;
 };
 
-// Folder entries and entries whose names would leave the game folder are passed over. Stops with
+// Folder entries and entries whose names would leave the game folder are passed over; an archive
+// naming a file that would not be the same on every system is refused before any file is read,
+// the text naming the entry (archive/entry_names_check.hpp). Stops with
 // "Paused by user" between files when the pause flag (optional) is set.
 Result<ClientCheck> check_installed_client(const zip::Archive& archive, const std::filesystem::path& game_folder,
                                            const IsPatchedFile& is_patched, const CheckProgress& progress,

@@ -65,6 +65,9 @@ Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Ar
       return make_error(failure->text + " (repairing " + entry.name +
                         "). The bytes received do not match the client archive; try the repair again.");
     }
+    if (failure->cause == EntryFileFailure::Cause::Name) {
+      return make_error(failure->text + " (repairing " + entry.name + "). " + kUnusableNameAdvice);
+    }
     return make_error(failure->text + " (repairing " + entry.name +
                       "). Free some disk space if the disk is full, then start the repair again.");
   }

@@ -23,6 +23,15 @@ struct EntryFileFailure {
   std::string text;
 };
 
+// The next step after a client archive is found to name a file this system cannot make, or not the
+// same file on every system: the archive is at fault, whatever the player does with the disk.
+inline constexpr const char* kArchiveNameAdvice =
+    "the archive is at fault, not your disk, so trying again will not help. Please tell the server's staff.";
+// The same after a file could not be made under an entry's name (Cause::Name).
+inline constexpr const char* kUnusableNameAdvice =
+    "The server's client archive holds an entry whose name this system cannot give a file; the archive is at fault, "
+    "not your disk, so trying again will not help. Please tell the server's staff.";
+
 // The temporary file goes on failure; the target keeps what it held before. The file's bytes are
 // flushed to the disk before it takes the target's name; the folder's entry is the caller's to
 // flush (platform/durable_files.hpp). `stop` (optional) is looked at before each chunk, so that a

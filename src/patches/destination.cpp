@@ -44,22 +44,23 @@ std::string_view locale_folder(std::string_view name) {
 
 }  // namespace
 
+std::string patch_destination_below(std::string_view name, const std::optional<std::string>& dest) {
+  if (dest) return *dest;
+  const auto components = split_components(name);
+  const std::string_view file_part = components.empty() ? std::string_view{} : components.back();
+  std::string below = "Data/";
+  if (ascii_lower(name).find("locale-enus") != std::string::npos) {
+    below += "enUS/";
+  } else if (name.find("enUS") != std::string_view::npos || name.find("enGB") != std::string_view::npos) {
+    below += std::string(locale_folder(name)) + "/";
+  }
+  return below + std::string(file_part);
+}
+
 std::filesystem::path resolve_patch_destination(const std::filesystem::path& game_folder, std::string_view name,
                                                 const std::optional<std::string>& dest) {
   std::filesystem::path result = game_folder;
-  if (dest) {
-    append_relative(result, *dest);
-    return result;
-  }
-  const auto components = split_components(name);
-  const std::string_view file_part = components.empty() ? std::string_view{} : components.back();
-  result /= "Data";
-  if (ascii_lower(name).find("locale-enus") != std::string::npos) {
-    result /= "enUS";
-  } else if (name.find("enUS") != std::string_view::npos || name.find("enGB") != std::string_view::npos) {
-    append_relative(result, locale_folder(name));
-  }
-  append_relative(result, file_part);
+  append_relative(result, patch_destination_below(name, dest));
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
+#include "platform/binary_file.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_digest.hpp"
 
@@ -57,9 +58,13 @@ Status move_into_place(const std::filesystem::path& received, const std::filesys
 // Each refused file named with the reason; the rest of the update is in place.
 Error refused_files(const std::vector<const PlannedPatchFile*>& refused, const std::filesystem::path& game_folder) {
   std::string text;
+  bool list_at_fault = false;
   for (const PlannedPatchFile* file : refused) {
     text += "The patch file \"" + file->file->name + "\"";
-    if (file->state == PatchFileState::LauncherFile) {
+    if (file->state == PatchFileState::UnsafeName) {
+      text += ": " + file->refusal;
+      list_at_fault = true;
+    } else if (file->state == PatchFileState::LauncherFile) {
       text += " would replace the launcher's own file \"" +
               utf8_text(file->destination.lexically_normal().lexically_relative(game_folder.lexically_normal())) + "\"";
     } else {
@@ -67,12 +72,19 @@ Error refused_files(const std::vector<const PlannedPatchFile*>& refused, const s
     }
     text += "; it was not installed. ";
   }
+  if (list_at_fault) text += "The server's patch list is at fault, not your computer; please tell the server's staff. ";
   return make_error(text + "The other files of the update are in place and the game can be launched.");
 }
 
 Error folder_in_the_way(const PlannedPatchFile& blocked) {
   return make_error("The patch file \"" + blocked.file->name + "\" cannot be installed: a folder stands where it goes, " +
                     utf8_text(blocked.destination) + ". Move or remove that folder, then choose \"Update game\" again.");
+}
+
+Error unusable_destination(const PlannedPatchFile& file, const std::string& system_text) {
+  return make_error("The patch file \"" + file.file->name + "\" cannot be written to " + utf8_text(file.destination) +
+                    ": " + system_text + "; this system cannot give a file that name. The server's patch list is at " +
+                    "fault, not your computer, so trying again will not help; please tell the server's staff.");
 }
 
 class PatchFetcher {
@@ -97,7 +109,11 @@ class PatchFetcher {
     };
     // On a failed transfer the received bytes and their record stay for the next run to continue.
     auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
-    if (!size) return std::move(size).take_error();
+    if (!size) {
+      // A name the file system cannot hold fails alike on every run: said so, and never tried again.
+      if (size.error_kind() != ErrorKind::Paused && file_name_refused(temp)) return unusable_destination(file, size.error());
+      return std::move(size).take_error();
+    }
     if (auto checked = check_received(*file.file, temp, *size); !checked) return checked;
     if (auto moved = move_into_place(temp, file.destination); !moved) return moved;
     completed_bytes_ += *size;
@@ -128,7 +144,10 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   std::vector<const PlannedPatchFile*> blocked;
   for (const PlannedPatchFile& file : plan) {
     if (file.state == PatchFileState::Missing) selected.push_back(file);
-    if (file.state == PatchFileState::Refused || file.state == PatchFileState::LauncherFile) refused.push_back(&file);
+    if (file.state == PatchFileState::Refused || file.state == PatchFileState::LauncherFile ||
+        file.state == PatchFileState::UnsafeName) {
+      refused.push_back(&file);
+    }
     if (file.state == PatchFileState::Blocked) blocked.push_back(&file);
   }
 

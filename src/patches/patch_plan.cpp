@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "config/launcher_files.hpp"
+#include "core/portable_path.hpp"
 #include "patches/destination.hpp"
 #include "platform/folder_confinement.hpp"
 
@@ -20,11 +21,21 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
                                                const Manifest& manifest) {
   std::vector<PlannedPatchFile> plan;
   plan.reserve(release.files.size());
+  CaseTwins twins;
   for (const VersionFile& file : release.files) {
+    const std::string below = patch_destination_below(file.name, file.dest);
     auto destination = resolve_patch_destination(game_folder, file.name, file.dest);
     PatchFileState state = PatchFileState::Installed;
+    std::string refusal;
     std::error_code error;
-    if (!is_inside_game_folder(game_folder, destination)) {
+    if (auto portable = check_portable_path(below); !portable) {
+      state = PatchFileState::UnsafeName;
+      refusal = "its place \"" + below + "\" is refused: " + portable.error();
+    } else if (auto earlier = twins.add(below)) {
+      state = PatchFileState::UnsafeName;
+      refusal = "its place \"" + below + "\" is the same file as \"" + *earlier +
+                "\", listed before it, on Windows, where letter case does not tell files apart";
+    } else if (!is_inside_game_folder(game_folder, destination)) {
       state = PatchFileState::Refused;
     } else if (is_launcher_file(destination.lexically_normal().lexically_relative(game_folder.lexically_normal()))) {
       state = PatchFileState::LauncherFile;
@@ -33,7 +44,7 @@ std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game
     } else if (needs_download(destination) && !(is_empty_file(destination) && manifest.files.contains(file.name))) {
       state = PatchFileState::Missing;
     }
-    plan.push_back({&file, std::move(destination), state});
+    plan.push_back({&file, std::move(destination), state, std::move(refusal)});
   }
   return plan;
 }

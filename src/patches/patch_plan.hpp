@@ -2,6 +2,7 @@
 // What the newest release asks of the game folder, file by file. The installer and the patch
 // status both read it, so the status never offers an update that the installer would not make.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "patches/manifest.hpp"
@@ -13,6 +14,8 @@ enum class PatchFileState {
   Missing,    // to be fetched
   Installed,  // present and non-empty, or an empty file the launcher itself fetched
   Refused,    // its destination lies outside the game folder; never written
+  UnsafeName,  // its destination would not be the same file on every system, or differs from an
+               // earlier file's only in letter case; never written, and the list is at fault
   Blocked,    // a folder stands where the file goes; the player has to move it
   LauncherFile,  // its destination is one of the launcher's own files; never written
 };
@@ -21,9 +24,11 @@ struct PlannedPatchFile {
   const VersionFile* file;
   std::filesystem::path destination;
   PatchFileState state;
+  std::string refusal;  // why an UnsafeName file is refused, naming its destination
 };
 
-// Every file of the release in list order. An empty file counts as installed when manifest.json
+// Every file of the release in list order. A destination is judged as written in the list
+// (core/portable_path.hpp) before anything else is asked of it. An empty file counts as installed when manifest.json
 // records that the launcher fetched it: the server's copy is empty too, and fetching it on every
 // run would keep the update due for ever.
 std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game_folder, const VersionEntry& release,

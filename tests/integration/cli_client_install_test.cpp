@@ -84,6 +84,26 @@ TEST_F(CliClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
 }
 
+TEST_F(CliClientInstall, AnArchiveNamingADeviceIsRefusedWithNothingUnpacked) {
+  const std::string archive =
+      make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "CON", .data = "to the console"}, {.name = "Wow.exe", .data = "MZ"}});
+  publish(archive, sha256_of(archive));
+
+  const CliRun run = run_download();
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  EXPECT_EQ(run.lines.back()["event"], "download-full-client-done") << run.out;
+  const json done = run.lines.back()["payload"];
+  EXPECT_EQ(done[0], false) << run.out;
+  EXPECT_EQ(done[1], "The server's client archive cannot be installed: the entry \"CON\": \"CON\" is a name Windows keeps "
+                     "for a device; the archive is at fault, not your disk, so trying again will not help. Please tell "
+                     "the server's staff.");
+  EXPECT_FALSE(std::filesystem::exists(game_ / "Data"));
+  EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
+  EXPECT_TRUE(std::filesystem::exists(archive_path()));
+  EXPECT_EQ(read_file(marker_path()), "full");
+}
+
 // The CDN sends at most 4 MB/s per connection, so the process can be stopped part-way; the launcher
 // uses one connection or four (config.json's downloadConnections).
 class CliClientInstallThrottled : public CliClientInstall, public ::testing::WithParamInterface<unsigned> {

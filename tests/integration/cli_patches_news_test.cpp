@@ -60,5 +60,36 @@ TEST(CliLauncherState, StartUpCallsAndAPatchRunAgainstTheCdn) {
   EXPECT_EQ(after.result()["patch_latest_version"], nullptr);
 }
 
+// Under Wine, a patch written to aux.txt or Data/com1.MPQ would go to a device and the run would
+// never end; every system refuses those places alike and installs the rest.
+TEST(CliLauncherState, APatchRunRefusesPlacesNamedLikeDevicesAndInstallsTheRest) {
+  testing::NginxCdn cdn;
+  testing::TempFolder game;
+  write_file(game / "Wow.exe", "MZ");
+  cdn.put("version.json", R"({"versions":[{"version":"4","files":[
+      {"name":"client/patch-3.MPQ","dest":"aux.txt"},{"name":"client/x.MPQ","dest":"Data/com1.MPQ"},
+      {"name":"client/patch-4.MPQ"}]}]})");
+  for (const char* name : {"client/patch-3.MPQ", "client/x.MPQ", "client/patch-4.MPQ"}) cdn.put(name, "bytes");
+
+  testing::CliOptions options;
+  options.env["WOW_LAUNCHER_CDN"] = cdn.base_url();
+  const auto install = testing::run_cli({"--game-dir", game.path().string(), "install_patches"}, options);
+  ASSERT_FALSE(install.lines.empty()) << install.err;
+  EXPECT_EQ(install.lines.back(),
+            (json{{"event", "patch-install-done"},
+                  {"payload",
+                   {false,
+                    "The patch file \"client/patch-3.MPQ\": its place \"aux.txt\" is refused: \"aux.txt\" is a name "
+                    "Windows keeps for a device; it was not installed. The patch file \"client/x.MPQ\": its place "
+                    "\"Data/com1.MPQ\" is refused: \"com1.MPQ\" is a name Windows keeps for a device; it was not "
+                    "installed. The server's patch list is at fault, not your computer; please tell the server's staff. "
+                    "The other files of the update are in place and the game can be launched."}}}))
+      << install.out;
+  EXPECT_EQ(read_file(game / "Data" / "patch-4.MPQ"), "bytes");
+  EXPECT_FALSE(std::filesystem::exists(game / "aux.txt"));
+  EXPECT_FALSE(std::filesystem::exists(game / "Data" / "com1.MPQ"));
+  EXPECT_EQ(cdn.request_log().find("client/x.MPQ"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace frostmarch

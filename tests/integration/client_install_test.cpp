@@ -368,6 +368,9 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
   };
   std::string truncated = make_zip({{.name = "Wow.exe", .data = "MZ"}});
   truncated.resize(truncated.size() - 10);
+  // Every name in it short enough, the whole path longer than the system takes (4096 bytes on Linux).
+  std::string too_deep = "Data/";
+  for (int i = 0; i < 22; ++i) too_deep += std::string(190, 'n') + "/";
   const Case cases[] = {
       {"encrypted", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "b", .encrypted = true}}),
        "unsupported Zip archive: Password required to decrypt file (unpacking Data/b.txt)", "tell the server's staff",
@@ -377,7 +380,7 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
       {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "MZ", .method = 8, .crc = 7}}),
        "Invalid checksum (unpacking Data/b.txt)", "start the download again", false, "Data/a.txt"},
       {"a name the file system cannot hold",
-       make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/" + std::string(300, 'n') + ".txt", .data = "n"}}),
+       make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = too_deep + "b.txt", .data = "n"}}),
        "File name too long (unpacking Data/nnn", "the archive is at fault, not your disk", true, "Data/a.txt"},
   };
   for (const auto& c : cases) {
@@ -399,6 +402,53 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
     if (c.written) {
       EXPECT_TRUE(std::filesystem::exists(game_ / c.written)) << c.what;
     }
+  }
+}
+
+TEST_F(ClientInstall, NamesNotEverySystemKeepsAsWrittenAreRefusedBeforeAnythingIsUnpacked) {
+  struct Case {
+    std::vector<std::string> names;  // after Data/a.txt, before Wow.exe
+    std::string refused;              // the entry the text names, and why
+  };
+  const std::string long_name(300, 'n');
+  const Case cases[] = {
+      {{"CON"}, "the entry \"CON\": \"CON\" is a name Windows keeps for a device"},
+      {{"NUL"}, "the entry \"NUL\": \"NUL\" is a name Windows keeps for a device"},
+      {{"aux.txt"}, "the entry \"aux.txt\": \"aux.txt\" is a name Windows keeps for a device"},
+      {{"Data/com1.MPQ"}, "the entry \"Data/com1.MPQ\": \"com1.MPQ\" is a name Windows keeps for a device"},
+      {{"Data/lpt1"}, "the entry \"Data/lpt1\": \"lpt1\" is a name Windows keeps for a device"},
+      {{"Data/trail."}, "the entry \"Data/trail.\": \"trail.\" ends with a dot"},
+      {{"Data/trail "}, "the entry \"Data/trail \": \"trail \" ends with a blank"},
+      {{"Data/x.MPQ:stream"}, "the entry \"Data/x.MPQ:stream\": \"x.MPQ:stream\" holds ':'"},
+      {{"Wow.exe:zone"}, "the entry \"Wow.exe:zone\": \"Wow.exe:zone\" holds ':'"},
+      {{"./C:/Windows/evil.dll"}, "the entry \"./C:/Windows/evil.dll\": \"C:\" holds ':'"},
+      {{"x/C:/evil.dll"}, "the entry \"x/C:/evil.dll\": \"C:\" holds ':'"},
+      {{"Data/" + long_name}, "the entry \"Data/" + long_name + "\": a name in it is 300 bytes long"},
+      {{"Data/a.MPQ", "data/A.mpq"},
+       "the entry \"data/A.mpq\" names the same file as the entry \"Data/a.MPQ\" on Windows"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game_);
+    std::filesystem::create_directories(game_);
+    events_ = std::make_shared<RecordingEventSink>();
+    std::vector<ZipEntrySpec> entries = {{.name = "Data/a.txt", .data = "a"}};
+    for (const auto& name : c.names) entries.push_back({.name = name, .data = "bytes of " + name});
+    entries.push_back({.name = "Wow.exe", .data = "MZ"});
+    publish(make_zip(entries), {{"file", "client/client.zip"}});
+    ASSERT_TRUE(start()) << c.refused;
+    const json done = wait_done();
+    EXPECT_EQ(done[0], false) << c.refused;
+    const std::string text = done[1];
+    EXPECT_EQ(text.rfind("The server's client archive cannot be installed: " + c.refused, 0), 0u) << text;
+    EXPECT_NE(text.find("the archive is at fault, not your disk, so trying again will not help. Please tell the "
+                        "server's staff."), std::string::npos) << text;
+    EXPECT_EQ(text.find("disk space"), std::string::npos) << text;
+    // Nothing unpacked: the game folder holds only the download, kept as a fault of its bytes is not.
+    std::vector<std::string> present;
+    for (const auto& item : std::filesystem::directory_iterator(game_)) present.push_back(item.path().filename().string());
+    EXPECT_EQ(present, std::vector<std::string>{"Cache"}) << c.refused;
+    EXPECT_TRUE(std::filesystem::exists(archive_path())) << c.refused;
+    EXPECT_EQ(events_->events_named("client-extract-progress").size(), 0u) << c.refused;
   }
 }
 

@@ -276,5 +276,42 @@ TEST(ClientRepairInterrupted, KeptBytesThatWentBadAreFetchedAgain) {
   for (const auto& name : kLost) EXPECT_EQ(read_file(client.game_ / name), client.data_of(name)) << name;
 }
 
+// An archive that names one file twice (letter case aside) or names a device is refused before any
+// file is checked, fetched or written; the installed files stay as they are.
+TEST(ClientRepairNames, AnArchiveNamingOneFileTwiceOrADeviceIsRefusedAndNothingIsWritten) {
+  struct Case {
+    std::vector<ZipEntrySpec> entries;
+    std::string refused;  // the entry the text names, and why
+  };
+  const Case cases[] = {
+      {{{.name = "Wow.exe", .data = "MZ"}, {.name = "Data/a.MPQ", .data = "first"}, {.name = "data/A.mpq", .data = "second"}},
+       "the entry \"data/A.mpq\" names the same file as the entry \"Data/a.MPQ\" on Windows"},
+      {{{.name = "Wow.exe", .data = "MZ"}, {.name = "Data/com1.MPQ", .data = "to a serial port"}},
+       "the entry \"Data/com1.MPQ\": \"com1.MPQ\" is a name Windows keeps for a device"},
+  };
+  for (const auto& c : cases) {
+    NginxCdn cdn;
+    TempFolder dir;
+    const fs::path game = dir.path() / "game";
+    write_file(game / "Wow.exe", "MZ");
+    const std::string archive = make_zip(c.entries);
+    cdn.put("client/client.zip", archive);
+    cdn.put("client/client.json", json{{"file", "client/client.zip"}, {"sizeBytes", archive.size()}}.dump());
+
+    const CliRun run = run_cli({"--game-dir", game.string(), "repair_client"}, {.env = {{"WOW_LAUNCHER_CDN", cdn.base_url()}}});
+    ASSERT_FALSE(run.lines.empty()) << run.err;
+    EXPECT_EQ(run.lines.back()["event"], "repair-client-done") << run.out;
+    const json done = run.lines.back()["payload"];
+    EXPECT_EQ(done[0], false) << run.out;
+    const std::string text = done[1];
+    EXPECT_EQ(text.rfind("The server's client archive cannot be used to check or repair the game: " + c.refused, 0), 0u)
+        << text;
+    EXPECT_NE(text.find("the archive is at fault, not your disk, so trying again will not help"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(game / "Data")) << c.refused;
+    EXPECT_FALSE(fs::exists(game / "data")) << c.refused;
+    EXPECT_EQ(read_file(game / "Wow.exe"), "MZ");
+  }
+}
+
 }  // namespace
 }  // namespace frostmarch

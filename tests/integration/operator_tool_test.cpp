@@ -22,6 +22,7 @@
 #include "integration/operator_tool_fixture.hpp"
 #include "support/cli_runner.hpp"
 #include "support/temp_folder.hpp"
+#include "support/zip_writer.hpp"
 
 namespace frostmarch {
 namespace {
@@ -254,6 +255,13 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
   fs::create_directories(tmp_ / "patches-none");
   write_file(tmp_ / "patches-ok/Data/patch-3.MPQ", "three");
   write_file(tmp_ / "patches-blank/Data/patch 3.MPQ", "three");
+  write_file(tmp_ / "release/device.zip", frostmarch::testing::make_zip({{.name = "Data/com1.MPQ", .data = "x"}}));
+  write_file(tmp_ / "release/twins.zip", frostmarch::testing::make_zip({{.name = "Data/a.MPQ", .data = "a"},
+                                                                         {.name = "data/A.mpq", .data = "A"}}));
+  write_file(tmp_ / "patches-device/Data/aux.txt", "to a device");
+  write_file(tmp_ / "patches-dot/Data/trail.", "trailing dot");
+  write_file(tmp_ / "patches-twins/Data/a.MPQ", "a");
+  write_file(tmp_ / "patches-twins/data/A.mpq", "A");
   write_file(tmp_ / "not-a-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
   ASSERT_EQ(run({"client", (tmp_ / "release/client.zip").string(), "--out", root()}).exit_code, 0);
   ASSERT_EQ(run({"patches", (tmp_ / "patches-ok").string(), "--version", "3", "--out", root()}).exit_code, 0);
@@ -273,6 +281,23 @@ TEST_F(OperatorToolTest, RefusesBadInputAndLeavesPublishedDocumentsAlone) {
       {"empty patch file", {"patches", "@/patches-empty-file", "--version", "4", "--out", "@/cdn"}, "is empty"},
       {"patch folder without files", {"patches", "@/patches-none", "--version", "4", "--out", "@/cdn"}, "no files"},
       {"patch name with a blank", {"patches", "@/patches-blank", "--version", "4", "--out", "@/cdn"}, "may only hold"},
+      {"archive entry named like a device",
+       {"client", "@/release/device.zip", "--out", "@/cdn"},
+       "device.zip: the entry \"Data/com1.MPQ\": \"com1.MPQ\" is a name Windows keeps for a device; launchers refuse "
+       "such an archive, so rename the entry"},
+      {"archive entries that are one file on Windows",
+       {"client", "@/release/twins.zip", "--out", "@/cdn"},
+       "the entry \"data/A.mpq\" names the same file as the entry \"Data/a.MPQ\" on Windows"},
+      {"patch file named like a device",
+       {"patches", "@/patches-device", "--version", "4", "--out", "@/cdn"},
+       "aux.txt: its place \"Data/aux.txt\" is refused: \"aux.txt\" is a name Windows keeps for a device; launchers "
+       "refuse it, so rename it"},
+      {"patch file ending with a dot",
+       {"patches", "@/patches-dot", "--version", "4", "--out", "@/cdn"},
+       "its place \"Data/trail.\" is refused: \"trail.\" ends with a dot, which Windows drops"},
+      {"patch files that are one file on Windows",
+       {"patches", "@/patches-twins", "--version", "4", "--out", "@/cdn"},
+       "A.mpq: its place \"data/A.mpq\" is the same file as \"Data/a.MPQ\" on Windows"},
       {"release label already published",
        {"patches", "@/patches-ok", "--version", "3", "--out", "@/cdn"},
        "already published"},

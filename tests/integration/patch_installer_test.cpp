@@ -205,6 +205,68 @@ TEST_F(PatchInstallerOnNginx, WritesNothingOutsideTheGameFolder) {
   EXPECT_EQ(cdn_.request_log().find("escape.MPQ"), std::string::npos);
 }
 
+TEST_F(PatchInstallerOnNginx, PlacesNotEverySystemKeepsAsWrittenAreRefusedAndTheListIsBlamed) {
+  cdn_.put("escape.MPQ", "to a device");
+  cdn_.put("fine.MPQ", "fine");
+  struct Case {
+    std::string entry;   // the listed file after fine.MPQ (which goes to Data/fine.MPQ)
+    std::string reason;  // why it is refused
+  };
+  const Case cases[] = {
+      {R"({"name":"escape.MPQ","dest":"aux.txt"})",
+       "its place \"aux.txt\" is refused: \"aux.txt\" is a name Windows keeps for a device"},
+      {R"({"name":"escape.MPQ","dest":"Data/com1.MPQ"})",
+       "its place \"Data/com1.MPQ\" is refused: \"com1.MPQ\" is a name Windows keeps for a device"},
+      {R"({"name":"client/lpt1"})", "its place \"Data/lpt1\" is refused: \"lpt1\" is a name Windows keeps for a device"},
+      {R"({"name":"escape.MPQ","dest":"Data/x.MPQ:stream"})",
+       "its place \"Data/x.MPQ:stream\" is refused: \"x.MPQ:stream\" holds ':', which Windows reads as a drive or a "
+       "stream of a file"},
+      {R"({"name":"escape.MPQ","dest":"x/C:/evil.dll"})",
+       "its place \"x/C:/evil.dll\" is refused: \"C:\" holds ':', which Windows reads as a drive or a stream of a file"},
+      {R"({"name":"escape.MPQ","dest":"Data/trail."})",
+       "its place \"Data/trail.\" is refused: \"trail.\" ends with a dot, which Windows drops"},
+      {R"({"name":"escape.MPQ","dest":"data/FINE.mpq"})",
+       "its place \"data/FINE.mpq\" is the same file as \"Data/fine.MPQ\", listed before it, on Windows, where letter "
+       "case does not tell files apart"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game());
+    std::filesystem::create_directories(game());
+    cdn_.put("version.json", R"({"versions":[{"version":"1","files":[{"name":"fine.MPQ"},)" + c.entry + "]}]}");
+    const Status outcome = run();
+    ASSERT_FALSE(outcome) << c.entry;
+    const std::string name = json::parse(c.entry)["name"];
+    EXPECT_EQ(outcome.error(), "The patch file \"" + name + "\": " + c.reason + "; it was not installed. The server's patch " +
+                                   "list is at fault, not your computer; please tell the server's staff. The other files of " +
+                                   "the update are in place and the game can be launched.");
+    EXPECT_EQ(files_below(game()), (std::vector<std::string>{"Data/fine.MPQ", "manifest.json"})) << c.entry;
+    EXPECT_EQ(read_file(game() / "Data" / "fine.MPQ"), "fine");
+    EXPECT_EQ(load_manifest(game()).version, "");
+    EXPECT_FALSE(check_patch_status(game(), config_for(cdn_.base_url())).update_available) << c.entry;
+  }
+  EXPECT_EQ(cdn_.request_log().find("escape.MPQ"), std::string::npos);
+  EXPECT_EQ(cdn_.request_log().find("lpt1"), std::string::npos);
+}
+
+TEST_F(PatchInstallerOnNginx, APlaceTheFileSystemCannotHoldIsNamedAndNotTriedAgain) {
+  // Every name in it short enough, the whole path longer than the system takes (4096 bytes on Linux).
+  std::string deep = "Data/";
+  for (int i = 0; i < 22; ++i) deep += std::string(190, 'd') + "/";
+  cdn_.put("deep.MPQ", "deep");
+  cdn_.put("version.json", R"({"versions":[{"version":"1","files":[{"name":"deep.MPQ","dest":")" + deep + R"(deep.MPQ"}]}]})");
+  const Status outcome = run();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().rfind("The patch file \"deep.MPQ\" cannot be written to " + (game() / "Data").string(), 0), 0u)
+      << outcome.error();
+  EXPECT_NE(outcome.error().find(": File name too long; this system cannot give a file that name. The server's patch list is "
+                                 "at fault, not your computer, so trying again will not help; please tell the server's "
+                                 "staff."),
+            std::string::npos)
+      << outcome.error();
+  EXPECT_EQ(cdn_.request_log().find("deep.MPQ"), std::string::npos);
+  EXPECT_EQ(load_manifest(game()).version, "");
+}
+
 TEST_F(PatchInstallerOnNginx, AcceptsADataFolderThePlayerMovedElsewhereAndLinkedBack) {
   std::filesystem::create_directories(root_ / "big-disk" / "Data");
   std::filesystem::create_directory_symlink(root_ / "big-disk" / "Data", game() / "Data");

@@ -25,6 +25,13 @@ add_test(NAME windows_imports
           $<TARGET_FILE:wow-frostmarch-launcher>)
 set_tests_properties(windows_imports PROPERTIES LABELS windows)
 
+# Each program declares in its manifest that it opens paths longer than 260 characters.
+add_test(NAME windows_long_paths COMMAND sh -c
+  "for program in \"$@\"; do grep -q '<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>' \"$program\" || { echo \"$program declares no longPathAware\"; exit 1; }; done"
+  long-paths $<TARGET_FILE:frostmarch-cli> $<TARGET_FILE:frostmarch-cdn> $<TARGET_FILE:wow-frostmarch-launcher-web>
+  $<TARGET_FILE:wow-frostmarch-launcher>)
+set_tests_properties(windows_long_paths PROPERTIES LABELS windows)
+
 # The Windows OS layer, with a stand-in game that records how it was started.
 add_executable(record_start windows/record_start.cpp)
 target_link_libraries(record_start PRIVATE frostmarch_platform)

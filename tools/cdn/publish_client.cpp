@@ -2,6 +2,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "archive/entry_names_check.hpp"
+#include "archive/zip_archive.hpp"
 #include "object_files.hpp"
 #include "publish.hpp"
 
@@ -27,6 +29,11 @@ Result<std::string> publish_client(const CdnFolder& cdn, const fs::path& archive
   std::error_code error;
   if (!fs::is_regular_file(archive, error)) return make_error(archive.string() + ": not a file");
   if (!looks_like_zip(archive)) return make_error(archive.string() + ": not a ZIP archive");
+  // Launchers refuse an archive naming a file that would not be the same on every system.
+  auto zip = zip::Archive::open(archive);
+  if (!zip) return make_error(archive.string() + ": " + zip.error());
+  if (auto names = check_entry_names(*zip); !names)
+    return make_error(archive.string() + ": " + names.error() + "; launchers refuse such an archive, so rename the entry");
   const std::string key = archive_key.value_or("client/" + archive.filename().string());
   if (auto checked = check_object_key(key); !checked) return std::move(checked).take_error();
   if (auto checked = check_object_key(descriptor_key); !checked) return std::move(checked).take_error();

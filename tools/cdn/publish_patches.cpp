@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/portable_path.hpp"
 #include "core/strict_json.hpp"
 #include "object_files.hpp"
 #include "patches/destination.hpp"
@@ -79,11 +80,14 @@ std::optional<std::string> wrapper_folder(const std::vector<PatchFile>& files) {
   return top;
 }
 
+std::optional<std::string> dest_of(const nlohmann::ordered_json& entry) {
+  if (entry.contains("dest") && entry["dest"].is_string()) return entry["dest"].get<std::string>();
+  return std::nullopt;
+}
+
 // A listed file's place in the game folder, compared without regard to case as Windows does.
 std::string place_of(const nlohmann::ordered_json& entry) {
-  std::optional<std::string> dest;
-  if (entry.contains("dest") && entry["dest"].is_string()) dest = entry["dest"].get<std::string>();
-  return lower(resolve_patch_destination("", entry["name"].get<std::string>(), dest).generic_string());
+  return lower(resolve_patch_destination("", entry["name"].get<std::string>(), dest_of(entry)).generic_string());
 }
 
 // Entries of the previous release whose place the new release's files do not fill. Launchers only
@@ -96,6 +100,31 @@ std::vector<nlohmann::ordered_json> dropped_entries(const nlohmann::ordered_json
   for (const auto& entry : previous["files"])
     if (std::find(places.begin(), places.end(), place_of(entry)) == places.end()) dropped.push_back(entry);
   return dropped;
+}
+
+// The places of the new release, in its list order (carried entries first), judged as launchers
+// judge them: each one a name every system keeps as written, and no two differing only in letter case. Asked of
+// the folder's files before the list is read, and again once the carried entries are known.
+Status check_places(const std::vector<nlohmann::ordered_json>& carried, const std::vector<PatchFile>& files) {
+  const std::string refused = "; launchers refuse it, so rename it";
+  CaseTwins twins;
+  auto check = [&](const std::string& what, const std::string& place) -> Status {
+    if (auto portable = check_portable_path(place); !portable)
+      return make_error(what + ": its place \"" + place + "\" is refused: " + portable.error() + refused);
+    if (auto earlier = twins.add(place))
+      return make_error(what + ": its place \"" + place + "\" is the same file as \"" + *earlier +
+                        "\" on Windows, where letter case does not tell files apart" + refused);
+    return {};
+  };
+  for (const auto& entry : carried) {
+    const std::string name = entry["name"].get<std::string>();
+    if (auto checked = check("\"" + name + "\" (kept from the previous release)", patch_destination_below(name, dest_of(entry)));
+        !checked)
+      return checked;
+  }
+  for (const auto& file : files)
+    if (auto checked = check(file.source.string(), file.place); !checked) return checked;
+  return {};
 }
 
 std::string listed_names(const std::vector<nlohmann::ordered_json>& entries) {
@@ -124,6 +153,7 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
     warnings.push_back("published the content of \"" + *wrapper + "\" (its folder name stripped)");
   }
 
+  if (auto checked = check_places({}, *files); !checked) return std::move(checked).take_error();
   for (const auto& file : *files)
     if (auto checked = check_object_key(prefix + "/" + file.place); !checked) return std::move(checked).take_error();
 
@@ -146,6 +176,8 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
     if (!dropped.empty() && options.carry_forward) carried = std::move(dropped);
     else if (!dropped.empty()) warnings.push_back("left out of the new release:" + listed_names(dropped));
   }
+  if (!carried.empty())
+    if (auto checked = check_places(carried, *files); !checked) return std::move(checked).take_error();
 
   nlohmann::ordered_json release{{"version", label}, {"files", nlohmann::ordered_json::array()}};
   std::string summary;
