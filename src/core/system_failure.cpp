@@ -1,0 +1,30 @@
+#include "core/system_failure.hpp"
+
+#include <cerrno>
+
+#include "core/files.hpp"
+
+namespace frostmarch {
+
+ErrorKind system_error_kind(std::error_code code) {
+  if (code == std::errc::no_space_on_device || code == std::errc::file_too_large) return ErrorKind::DiskFull;
+#ifdef EDQUOT
+  if (code == std::error_condition(EDQUOT, std::generic_category())) return ErrorKind::DiskFull;
+#endif
+  if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+      code == std::errc::read_only_file_system) {
+    return ErrorKind::NoPermission;
+  }
+  return ErrorKind::Failed;
+}
+
+Error system_failure(std::error_code code) { return make_error(code.message(), system_error_kind(code)); }
+
+Error errno_failure(int code) { return system_failure(std::error_code(code, std::generic_category())); }
+
+Error about_path(const std::filesystem::path& path, Error error) {
+  error.message = utf8_text(path) + ": " + error.message;
+  return error;
+}
+
+}  // namespace frostmarch
