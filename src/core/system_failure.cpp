@@ -9,7 +9,11 @@ namespace frostmarch {
 ErrorKind system_error_kind(std::error_code code) {
   if (code == std::errc::no_space_on_device || code == std::errc::file_too_large) return ErrorKind::DiskFull;
 #ifdef EDQUOT
-  if (code == std::error_condition(EDQUOT, std::generic_category())) return ErrorKind::DiskFull;
+  // Where errno has a quota error, the system's codes are errno's; it has no std::errc name.
+  if ((code.category() == std::generic_category() || code.category() == std::system_category()) &&
+      code.value() == EDQUOT) {
+    return ErrorKind::DiskFull;
+  }
 #endif
   if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
       code == std::errc::read_only_file_system) {
