@@ -95,7 +95,8 @@ class DeflateDecoder : public Decoder {
       if (status == Z_STREAM_END) {
         done_ = true;
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
-        return make_error(std::string("invalid Deflate data: ") + (stream_.msg ? stream_.msg : "corrupt stream"));
+        return make_error(std::string("invalid Deflate data: ") + (stream_.msg ? stream_.msg : "corrupt stream"),
+                          ErrorKind::Damaged);
       } else if (!*more && stream_.avail_out == out_before) {
         break;
       }
@@ -134,7 +135,7 @@ class Bzip2Decoder : public Decoder {
       if (status == BZ_STREAM_END) {
         done_ = true;
       } else if (status != BZ_OK) {
-        return make_error("invalid bzip2 data (error " + std::to_string(status) + ")");
+        return make_error("invalid bzip2 data (error " + std::to_string(status) + ")", ErrorKind::Damaged);
       } else if (!*more && stream_.avail_out == out_before) {
         break;
       }
@@ -164,7 +165,9 @@ class ZstandardDecoder : public Decoder {
       const std::size_t before = output.pos;
       const std::size_t status = ZSTD_decompressStream(context_, &output, &in);
       input_.consume(in.pos);
-      if (ZSTD_isError(status)) return make_error(std::string("invalid Zstandard data: ") + ZSTD_getErrorName(status));
+      if (ZSTD_isError(status)) {
+        return make_error(std::string("invalid Zstandard data: ") + ZSTD_getErrorName(status), ErrorKind::Damaged);
+      }
       frame_done_ = status == 0;
       if (!*more && output.pos == before) break;  // cut short: the checksum tells
     }

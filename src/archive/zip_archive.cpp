@@ -293,7 +293,7 @@ Result<std::size_t> EntryReader::read(std::span<char> buffer) {
     return n;
   }
   finished_ = true;
-  if (crc_ != expected_crc_) return make_error("Invalid checksum");
+  if (crc_ != expected_crc_) return make_error("Invalid checksum", ErrorKind::Damaged);
   return std::size_t{0};
 }
 

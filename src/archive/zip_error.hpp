@@ -6,7 +6,9 @@
 
 namespace frostmarch::zip {
 
-inline Error invalid_archive(const char* detail) { return make_error(std::string("invalid Zip archive: ") + detail); }
+inline Error invalid_archive(const char* detail) {
+  return make_error(std::string("invalid Zip archive: ") + detail, ErrorKind::Damaged);
+}
 inline Error unsupported_archive(const char* detail) {
   return make_error(std::string("unsupported Zip archive: ") + detail);
 }

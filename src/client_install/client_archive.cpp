@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/names.hpp"
+#include "core/system_failure.hpp"
 #include "client_install/client_files.hpp"
 #include "client_install/entry_file.hpp"
 #include "archive/entry_names_check.hpp"
@@ -45,6 +46,7 @@ enum class Fault { DamagedArchive, UnsupportedArchive, UnsafeNames, UnusableName
 struct UnpackFailure {
   Fault fault;
   std::string text;
+  ErrorKind kind = ErrorKind::Failed;  // what the disk said, for a Disk fault
 };
 
 Fault fault_of_reader_error(const std::string& text) {
@@ -60,7 +62,8 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
     case Fault::DamagedArchive: {
       discard_download(client_archive_path(game_folder));
       return make_error(text + ". The downloaded client archive is damaged and has been removed; start the download "
-                               "again to fetch a fresh copy.");
+                               "again to fetch a fresh copy.",
+                        ErrorKind::Damaged);
     }
     case Fault::UnsupportedArchive:
       return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.");
@@ -69,8 +72,9 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
     case Fault::UnusableName:
       return make_error(text + ". " + kUnusableNameAdvice);
     case Fault::Disk:
-      return make_error(text + ". No file was left half-written. Free some disk space if the disk is full, then start "
-                               "the download again to finish the installation.");
+      return make_error(text + ". No file was left half-written. " + disk_failure_step(failure.kind, "the download") +
+                            " to finish the installation.",
+                        failure.kind);
     case Fault::Stopped:
       return make_error("Unpacking stopped as the launcher closed; start the download again to finish the installation.",
                         ErrorKind::Paused);
@@ -155,7 +159,7 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
   // Only ASCII letters can equal a hexadecimal digest, so ASCII lower-casing decides alike.
   if (ascii_lower(expected) == digest) return {};
   discard_download(archive);
-  return make_error("Client zip SHA256 mismatch: expected " + expected + " got " + digest);
+  return make_error("Client zip SHA256 mismatch: expected " + expected + " got " + digest, ErrorKind::Damaged);
 }
 
 Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop) {
@@ -163,7 +167,8 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
   if (!archive) {
     const std::string& text = archive.error();
     if (!text.starts_with("invalid Zip archive: ") && !text.starts_with("unsupported Zip archive: ")) {
-      return std::move(archive).take_error();  // the file itself could not be read
+      // The archive file itself could not be read.
+      return about_path(client_archive_path(game_folder), std::move(archive).take_error());
     }
     return explain({fault_of_reader_error(text), text}, "", game_folder);
   }
@@ -195,13 +200,15 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
         std::filesystem::create_directories(target.parent_path(), ignored);
         touched.add(target);
         if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
-          return explain({fault_of_entry_file(failure->cause), failure->text}, entry.name, game_folder);
+          return explain({fault_of_entry_file(failure->cause), failure->text, failure->kind}, entry.name, game_folder);
         }
       }
     }
     send_progress(events, ++done, total);
   }
-  if (auto flushed = touched.flush(); !flushed) return explain({Fault::Disk, flushed.error()}, "", game_folder);
+  if (auto flushed = touched.flush(); !flushed) {
+    return explain({Fault::Disk, flushed.error(), flushed.error_kind()}, "", game_folder);
+  }
   return {};
 }
 

@@ -57,7 +57,7 @@ Result<ClientCheck> check_installed_client(const zip::Archive& archive, const st
   const std::size_t total = archive.size();
   if (progress) progress(0, total);
   for (std::size_t i = 0; i < total; ++i) {
-    if (pause_flag && pause_flag->load(std::memory_order_relaxed)) return make_error("Paused by user", ErrorKind::Paused);
+    if (pause_flag && pause_flag->load(std::memory_order_relaxed)) return paused_by_user();
     const zip::Entry& entry = archive.entry(i);
     if (auto file = installed_file_of(entry, game_folder)) {
       if (is_patched && is_patched(*file)) {

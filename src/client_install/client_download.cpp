@@ -11,6 +11,7 @@
 #include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
 #include "config/game_folder.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -41,7 +42,7 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
   const auto archive = client_archive_path(job.game_folder);
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(job.game_folder), error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(client_download_folder(job.game_folder), system_failure(error));
 
   std::optional<std::string> known_digest;
   // A size of 0 names no real archive: it is treated as unknown, or the transfer would never run.
@@ -81,13 +82,13 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
   context.state->pause_flag->store(false);
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(*game_folder), error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(client_download_folder(*game_folder), system_failure(error));
 
   // Partial bytes of the other kind's archive must not be continued with this kind's object.
   const auto archive = client_archive_path(*game_folder);
   if (std::filesystem::exists(archive, error) && read_download_kind(*game_folder) != kind) {
     std::filesystem::remove(archive, error);
-    if (error) return make_error(error.message());
+    if (error) return about_path(archive, system_failure(error));
     discard_download(archive);
   }
   write_download_kind(*game_folder, kind);

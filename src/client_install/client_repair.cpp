@@ -11,6 +11,7 @@
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "net/transfer.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -59,17 +60,19 @@ Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Ar
   std::error_code ignored;
   std::filesystem::create_directories(target->parent_path(), ignored);
   if (auto failure = write_entry_file(reader.value(), *target, buffer, job.state->pause_flag)) {
-    if (failure->cause == EntryFileFailure::Cause::Stopped) return make_error("Paused by user", ErrorKind::Paused);
+    if (failure->cause == EntryFileFailure::Cause::Stopped) return paused_by_user();
     if (failure->cause == EntryFileFailure::Cause::DamagedArchive) {
       RemoteArchiveCopy::discard(copy.path());
       return make_error(failure->text + " (repairing " + entry.name +
-                        "). The bytes received do not match the client archive; try the repair again.");
+                            "). The bytes received do not match the client archive; try the repair again.",
+                        ErrorKind::Damaged);
     }
     if (failure->cause == EntryFileFailure::Cause::Name) {
       return make_error(failure->text + " (repairing " + entry.name + "). " + kUnusableNameAdvice);
     }
-    return make_error(failure->text + " (repairing " + entry.name +
-                      "). Free some disk space if the disk is full, then start the repair again.");
+    return make_error(failure->text + " (repairing " + entry.name + "). " + disk_failure_step(failure->kind, "the repair") +
+                          ".",
+                      failure->kind);
   }
   return {};
 }
@@ -110,7 +113,7 @@ nlohmann::json RepairReport::to_json() const {
 Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
   std::error_code error;
   std::filesystem::create_directories(client_download_folder(job.game_folder), error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(client_download_folder(job.game_folder), system_failure(error));
   // The archive's needed parts; kept after a pause or a failure for the next run, gone after success.
   const auto copy_path = client_download_folder(job.game_folder) / "client-repair.zip";
   auto copy = RemoteArchiveCopy::start(join_cdn_url(job.config.cdnBaseUrl, job.archive_key), copy_path);

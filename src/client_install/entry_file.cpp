@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/system_failure.hpp"
 #include "platform/binary_file.hpp"
 
 namespace frostmarch {
@@ -23,31 +24,45 @@ std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const
   using Cause = EntryFileFailure::Cause;
   const auto temporary = unpacking_name(target);
   auto file = OutputFile::create(temporary);
-  auto fail = [&](Cause cause, std::string text) {
+  auto fail = [&](Cause cause, const Error& error) {
     if (file) (void)file->close();
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return EntryFileFailure{cause, std::move(text)};
+    return EntryFileFailure{cause, error.message, error.kind};
   };
-  if (!file) return fail(file_name_refused(temporary) ? Cause::Name : Cause::Disk, file.error());
+  if (!file) return fail(file_name_refused(temporary) ? Cause::Name : Cause::Disk, std::move(file).take_error());
   std::uint64_t unflushed = 0;
   for (;;) {
-    if (stop && stop->load(std::memory_order_relaxed)) return fail(Cause::Stopped, "stopped");
+    if (stop && stop->load(std::memory_order_relaxed)) return fail(Cause::Stopped, paused_by_user());
     auto n = reader.read(buffer);
-    if (!n) return fail(Cause::DamagedArchive, n.error());
+    if (!n) return fail(Cause::DamagedArchive, std::move(n).take_error());
     if (*n == 0) break;
-    if (auto written = file->write(std::span(buffer.data(), *n)); !written) return fail(Cause::Disk, written.error());
+    if (auto written = file->write(std::span(buffer.data(), *n)); !written) {
+      return fail(Cause::Disk, std::move(written).take_error());
+    }
     if ((unflushed += *n) >= kFlushStepBytes) {
       file->start_flush();
       unflushed = 0;
     }
   }
-  if (auto flushed = file->flush(); !flushed) return fail(Cause::Disk, flushed.error());
-  if (auto closed = file->close(); !closed) return fail(Cause::Disk, closed.error());
+  if (auto flushed = file->flush(); !flushed) return fail(Cause::Disk, std::move(flushed).take_error());
+  if (auto closed = file->close(); !closed) return fail(Cause::Disk, std::move(closed).take_error());
   std::error_code error;
   std::filesystem::rename(temporary, target, error);
-  if (error) return fail(Cause::Disk, error.message());
+  if (error) return fail(Cause::Disk, system_failure(error));
   return std::nullopt;
+}
+
+std::string disk_failure_step(ErrorKind kind, std::string_view work) {
+  const std::string again = " " + std::string(work) + " again";
+  switch (kind) {
+    case ErrorKind::DiskFull:
+      return "Free some disk space on the game folder's drive, then start" + again;
+    case ErrorKind::NoPermission:
+      return "Give your user write access to the game folder, then start" + again;
+    default:
+      return "Start" + again;
+  }
 }
 
 }  // namespace frostmarch

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/zip_archive.hpp"
@@ -21,6 +22,7 @@ struct EntryFileFailure {
   };
   Cause cause;
   std::string text;
+  ErrorKind kind = ErrorKind::Failed;  // of the failure that `text` tells (a full disk, a refused write)
 };
 
 // The next step after a client archive is found to name a file this system cannot make, or not the
@@ -38,5 +40,9 @@ inline constexpr const char* kUnusableNameAdvice =
 // large entry does not hold up a stop.
 std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
                                                  std::vector<char>& buffer, const PauseFlag& stop = nullptr);
+
+// The next step after a write the disk refused, for `work` ("the download"): room for a full drive,
+// rights for a refused one, else just starting it again.
+std::string disk_failure_step(ErrorKind kind, std::string_view work);
 
 }  // namespace frostmarch

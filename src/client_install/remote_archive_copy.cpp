@@ -9,6 +9,7 @@
 #include "net/ranged_fetch.hpp"
 #include "platform/binary_file.hpp"
 #include "platform/file_replace.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -43,7 +44,7 @@ Result<RemoteArchiveCopy> RemoteArchiveCopy::start(const std::string& url, const
     std::error_code error;
     // Sized like the archive without writing the bytes in between: the file system keeps them as a hole.
     std::filesystem::resize_file(path, tail->object_size, error);
-    if (error) return make_error(error.message());
+    if (error) return about_path(path, system_failure(error));
   }
   if (auto written = write_at(path, tail_start, tail->bytes); !written) return std::move(written).take_error();
   copy.note_fetched(tail_start, tail->object_size);

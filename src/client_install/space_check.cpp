@@ -41,7 +41,8 @@ Status check_space_for_install(const Platform& platform, const std::filesystem::
   if (*free >= needed) return {};
   return make_error("Not enough free space for the game in " + game_folder.string() + ": it needs " +
                     size_text(needed) + " (the download and the unpacked files) and " + size_text(*free) +
-                    " are free. Free some space on that drive, or move the launcher to a folder on a drive with more room, then try again.");
+                    " are free. Free some space on that drive, or move the launcher to a folder on a drive with more room, then try again.",
+                    ErrorKind::TooLittleSpace);
 }
 
 Result<nlohmann::json> install_space_report(const Platform& platform) {

@@ -34,7 +34,7 @@ Result<nlohmann::json> open_browser_url(const CommandContext& context, const Com
 
 Result<std::string> checked_browser_url(const std::string& url) {
   std::string trimmed = trim(url);
-  if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) return make_error("Invalid URL");
+  if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) return make_error("Invalid URL", ErrorKind::InvalidCall);
   return trimmed;
 }
 

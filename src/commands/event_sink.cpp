@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/names.hpp"
+
 namespace frostmarch {
 
 namespace {
@@ -21,9 +23,14 @@ Status emit_event(EventSink& sink, std::string_view name, const nlohmann::json& 
   return {};
 }
 
+nlohmann::json done_payload(const Result<nlohmann::json>& outcome) {
+  if (outcome) return nlohmann::json::array({true, *outcome});
+  return nlohmann::json::array({false, outcome.error(), names::error_kind_name(outcome.error_kind())});
+}
+
 nlohmann::json done_payload(const Status& outcome) {
   if (outcome) return nlohmann::json::array({true, nullptr});
-  return nlohmann::json::array({false, outcome.error()});
+  return done_payload(Result<nlohmann::json>(Error{outcome.error(), outcome.error_kind()}));
 }
 
 }  // namespace frostmarch

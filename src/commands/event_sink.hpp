@@ -21,7 +21,10 @@ class EventSink {
 // Callers ignore the outcome.
 Status emit_event(EventSink& sink, std::string_view name, const nlohmann::json& payload);
 
-// The two-element payload of a worker's final event: [true, null] or [false, "text"].
+// The payload of a worker's final event: [true, value] (null for work without one), or
+// [false, "text", "kind"] (names::error_kind_name). The page reads the first two elements as the
+// outcome and its text; the kind, added after them, tells it what the failure is about.
+nlohmann::json done_payload(const Result<nlohmann::json>& outcome);
 nlohmann::json done_payload(const Status& outcome);
 
 }  // namespace frostmarch

@@ -1,6 +1,7 @@
 #pragma once
 // The names the page and the native side share: every command the page may call, every event the
-// native side sends and the kinds of failure a call's reply names. Code names them through these constants, never by spelling them out.
+// native side sends and the kinds of failure it reports. Code names them through these constants,
+// never by spelling them out.
 #include <string_view>
 
 #include "core/result.hpp"
@@ -39,19 +40,41 @@ inline constexpr std::string_view kPatchProgress = "patch-progress";
 inline constexpr std::string_view kPatchInstallDone = "patch-install-done";
 }  // namespace event
 
-// The kind of a failed call as the bridge reply's "kind" member carries it to the page.
-constexpr std::string_view error_kind_name(ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::Transient: return "transient";
-    case ErrorKind::Paused: return "paused";
-    case ErrorKind::NotFound: return "not-found";
-    case ErrorKind::Untrusted: return "untrusted";
-    case ErrorKind::Insecure: return "insecure";
-    case ErrorKind::Busy: return "busy";
-    case ErrorKind::InvalidCall: return "invalid-call";
-    case ErrorKind::Failed: break;
+// The kind of a failure as the page reads it: beside the text of a call's rejection ("kind") and
+// as the third element of a failed job's final event.
+namespace kind {
+inline constexpr std::string_view kFailed = "failed";
+inline constexpr std::string_view kTransient = "transient";
+inline constexpr std::string_view kPaused = "paused";
+inline constexpr std::string_view kNotFound = "not-found";
+inline constexpr std::string_view kUntrusted = "untrusted";
+inline constexpr std::string_view kInsecure = "insecure";
+inline constexpr std::string_view kBusy = "busy";
+inline constexpr std::string_view kInvalidCall = "invalid-call";
+inline constexpr std::string_view kDiskFull = "disk-full";
+inline constexpr std::string_view kTooLittleSpace = "too-little-space";
+inline constexpr std::string_view kNoPermission = "no-permission";
+inline constexpr std::string_view kDamaged = "damaged";
+inline constexpr std::string_view kBadSignature = "bad-signature";
+}  // namespace kind
+
+constexpr std::string_view error_kind_name(ErrorKind error_kind) {
+  switch (error_kind) {
+    case ErrorKind::Failed: return kind::kFailed;
+    case ErrorKind::Transient: return kind::kTransient;
+    case ErrorKind::Paused: return kind::kPaused;
+    case ErrorKind::NotFound: return kind::kNotFound;
+    case ErrorKind::Untrusted: return kind::kUntrusted;
+    case ErrorKind::Insecure: return kind::kInsecure;
+    case ErrorKind::Busy: return kind::kBusy;
+    case ErrorKind::InvalidCall: return kind::kInvalidCall;
+    case ErrorKind::DiskFull: return kind::kDiskFull;
+    case ErrorKind::TooLittleSpace: return kind::kTooLittleSpace;
+    case ErrorKind::NoPermission: return kind::kNoPermission;
+    case ErrorKind::Damaged: return kind::kDamaged;
+    case ErrorKind::BadSignature: return kind::kBadSignature;
   }
-  return "failed";
+  return kind::kFailed;
 }
 
 }  // namespace frostmarch::names

@@ -48,8 +48,7 @@ Status Workers::start(JobSlot slot, std::string_view final_event, std::shared_pt
       }();
       // Given back before the final event, so that its listener may start the next job at once.
       { JobSlot done = std::move(slot); }
-      (void)emit_event(*events, final_event,
-                       outcome ? nlohmann::json::array({true, *outcome}) : nlohmann::json::array({false, outcome.error()}));
+      (void)emit_event(*events, final_event, done_payload(outcome));
     });
   } catch (const std::system_error& failure) {
     return make_error(std::string("The work could not be started: ") + failure.what());

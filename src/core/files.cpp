@@ -1,4 +1,5 @@
 #include "core/files.hpp"
+#include "core/system_failure.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -10,7 +11,7 @@ namespace {
 
 Error last_error(int fallback) {
   int code = errno != 0 ? errno : fallback;
-  return make_error(std::generic_category().message(code));
+  return errno_failure(code);
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return make_error(std::generic_category().message(EISDIR));
+  if (std::filesystem::is_directory(path, error)) return errno_failure(EISDIR);
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return last_error(EIO);

@@ -19,6 +19,11 @@ enum class ErrorKind {
   Insecure,     // the address, or a redirect on the way, is not HTTPS: not worth another attempt
   Busy,         // the same work is already running
   InvalidCall,  // an unknown command or arguments that do not fit it
+  DiskFull,     // the drive refused a write for want of room (full disk, quota, file too large)
+  TooLittleSpace, // before any write: the drive has less free room than the work needs
+  NoPermission, // the system refused access to a file or folder (rights, read-only drive)
+  Damaged,      // bytes that do not read as what they should be (archive, digest, size)
+  BadSignature, // a new launcher whose signed statement is missing or does not hold
 };
 
 struct Error {
@@ -29,6 +34,9 @@ struct Error {
 inline Error make_error(std::string message, ErrorKind kind = ErrorKind::Failed) {
   return Error{std::move(message), kind};
 }
+
+// A pause ends the work with this one text; callers tell it by its kind.
+inline Error paused_by_user() { return make_error("Paused by user", ErrorKind::Paused); }
 
 template <class T>
 class [[nodiscard]] Result {

@@ -1,8 +1,10 @@
 #pragma once
 // Strict reader for the JSON records the launcher consumes (config.json, CDN descriptors,
-// manifest.json). Stricter than nlohmann's own parser: a repeated member is refused, and so is
+// manifest.json). A repeated member is refused (nlohmann's parser keeps the last one), and so is
 // anything but white space after the value. Error texts name the problem, the member and the
-// position, e.g. "missing field `versions` at line 1 column 2",
+// position; their wording is the launcher's fixed contract with what shows them (the app info's
+// config_file_error, the page's "Details", the operator's tools and their tests), e.g.
+// "missing field `versions` at line 1 column 2",
 // "duplicate field `realmlist` at line 1 column 31",
 // "invalid type: integer `5`, expected a string at line 1 column 17",
 // "trailing characters at line 2 column 1", "EOF while parsing an object at line 3 column 0".

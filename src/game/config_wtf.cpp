@@ -8,6 +8,7 @@
 #include "game/display_modes.hpp"
 #include "game/game_file_value.hpp"
 #include "platform/file_replace.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 
@@ -179,7 +180,7 @@ namespace {
 Status create_wtf_folder(const std::filesystem::path& game_folder) {
   std::error_code error;
   std::filesystem::create_directories(config_wtf_path(game_folder).parent_path(), error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(config_wtf_path(game_folder).parent_path(), system_failure(error));
   return {};
 }
 

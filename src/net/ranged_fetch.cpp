@@ -78,7 +78,7 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
   const StopScope pause_scope([&span] { return is_paused(span); });
   Status fetched = with_transfer_attempts([&]() -> Status {
     if (next == span.end) return {};
-    if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+    if (is_paused(span)) return paused_by_user();
     HttpRange range;
     range.start = next;
     range.end = span.end - 1;
@@ -95,7 +95,7 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
         return range_not_served(url);
     }
     for (;;) {
-      if (is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+      if (is_paused(span)) return paused_by_user();
       auto n = body.read(std::span(buffer.data(), static_cast<std::size_t>(
                                                       std::min<std::uint64_t>(buffer.size(), span.end - next + 1))));
       if (!n) return std::move(n).take_error();
@@ -107,7 +107,7 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
     if (next != span.end) return cut_off_body_error(url);
     return {};
   });
-  if (!fetched && is_paused(span)) return make_error("Paused by user", ErrorKind::Paused);
+  if (!fetched && is_paused(span)) return paused_by_user();
   return fetched;
 }
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/system_failure.hpp"
 #include "core/files.hpp"
 #include "core/stop_scope.hpp"
 #include "net/content_range.hpp"
@@ -164,7 +165,7 @@ struct Run {
 // stops or a segment fails.
 Status fetch_segments(const std::string& url, const std::filesystem::path& dest, const SegmentPlan& plan, Run& run) {
   auto file = OutputFile::update_existing(dest);
-  if (!file) return std::move(file).take_error();
+  if (!file) return about_path(dest, std::move(file).take_error());
   const HttpClient client(HttpTimeouts::Download);
   std::uint64_t position = UINT64_MAX;
   Status fetched;
@@ -175,16 +176,16 @@ Status fetch_segments(const std::string& url, const std::filesystem::path& dest,
     const ObjectSpan span{run.next[index].load(), plan.segments[index].end, plan.validator, run.stop};
     fetched = fetch_object_span(client, url, span, [&](std::uint64_t offset, std::span<const char> bytes) -> Status {
       if (offset != position) {
-        if (auto moved = file->seek(offset); !moved) return moved;
+        if (auto moved = file->seek(offset); !moved) return about_path(dest, std::move(moved).take_error());
       }
-      if (auto written = file->write(bytes); !written) return written;
+      if (auto written = file->write(bytes); !written) return about_path(dest, std::move(written).take_error());
       position = offset + bytes.size();
       run.next[index].store(position);
       run.news.notify_one();
       return {};
     });
   }
-  if (auto closed = file->close(); !closed && fetched) return closed;
+  if (auto closed = file->close(); !closed && fetched) return about_path(dest, std::move(closed).take_error());
   return fetched;
 }
 
@@ -269,7 +270,7 @@ Result<std::uint64_t> run_segments(const std::string& url, const std::filesystem
     return plan.size;
   }
   reporter.update(plan, true);
-  if (is_paused(options) || !run.failure) return make_error("Paused by user", ErrorKind::Paused);
+  if (is_paused(options) || !run.failure) return paused_by_user();
   return *run.failure;
 }
 
@@ -308,7 +309,7 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
   if (!plan && (options.connections < 2 || on_disk >= size || size - on_disk < options.connections * kMinSegmentBytes)) {
     return std::nullopt;
   }
-  if (is_paused(options)) return Result<std::uint64_t>(make_error("Paused by user", ErrorKind::Paused));
+  if (is_paused(options)) return Result<std::uint64_t>(paused_by_user());
   // A pause ends a probe that waits for a silent server at once.
   const StopScope pause_scope([&options] { return is_paused(options); });
 
@@ -316,7 +317,7 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
   if (!answer) {
     // Nothing was learnt about the server: the file and its segments stay as they are for the next try.
     if (is_paused(options) || answer.error_kind() == ErrorKind::Paused) {
-      return Result<std::uint64_t>(make_error("Paused by user", ErrorKind::Paused));
+      return Result<std::uint64_t>(paused_by_user());
     }
     return Result<std::uint64_t>(std::move(answer).take_error());
   }
@@ -340,8 +341,10 @@ std::optional<Result<std::uint64_t>> download_segmented(const std::string& url, 
     const std::uint64_t kept = file_size_or_zero(dest);
     if (kept == 0) {
       auto created = OutputFile::create(dest);
-      if (!created) return Result<std::uint64_t>(std::move(created).take_error());
-      if (auto closed = created->close(); !closed) return Result<std::uint64_t>(std::move(closed).take_error());
+      if (!created) return Result<std::uint64_t>(about_path(dest, std::move(created).take_error()));
+      if (auto closed = created->close(); !closed) {
+        return Result<std::uint64_t>(about_path(dest, std::move(closed).take_error()));
+      }
     }
     plan = new_plan(size, answer->validator, kept, options.connections);
   }

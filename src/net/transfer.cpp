@@ -12,6 +12,7 @@
 #include "net/ranged_fetch.hpp"
 #include "net/resume_record.hpp"
 #include "net/segmented_download.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr int kAttempts = 6;
 constexpr auto kWaitBeforeRepeat = std::chrono::seconds(2);
 constexpr std::size_t kReadBufferBytes = 65536;
-constexpr const char* kPaused = "Paused by user";
 
 bool is_paused(const DownloadOptions& options) {
   return options.pause_flag && options.pause_flag->load(std::memory_order_relaxed);
@@ -121,7 +121,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
   if (dest.has_parent_path()) {
     std::error_code error;
     std::filesystem::create_directories(dest.parent_path(), error);
-    if (error) return make_error(error.message());
+    if (error) return about_path(dest.parent_path(), system_failure(error));
   }
   if (auto segmented = download_segmented(url, dest, options)) return std::move(*segmented);
   Partial partial = existing_partial(dest, expected_size_of(options));
@@ -131,7 +131,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
   std::vector<char> buffer(kReadBufferBytes);
 
   for (int failures = 0;;) {
-    if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
+    if (is_paused(options)) return paused_by_user();
     Error failure;
     HttpRange range;
     if (partial.bytes > 0) {
@@ -172,7 +172,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         total = body.content_length().value_or(0) + (body.status() == 206 ? partial.bytes : 0);
       }
       auto file = partial.bytes > 0 ? OutputFile::append_existing(dest) : OutputFile::create(dest);
-      if (!file) return std::move(file).take_error();
+      if (!file) return about_path(dest, std::move(file).take_error());
       if (options.on_prefix) options.on_prefix(partial.bytes);
       if (options.observer && partial.bytes > 0 && total > 0) options.observer(partial.bytes, total);
 
@@ -180,7 +180,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
       for (;;) {
         if (is_paused(options)) {
           (void)file->close();
-          return make_error(kPaused, ErrorKind::Paused);
+          return paused_by_user();
         }
         auto n = body.read(buffer);
         if (!n) {
@@ -190,7 +190,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         if (*n == 0) {
           // A body that ends before the object does (a 206 of a closed range) is continued.
           if (!partial.record.size || partial.bytes + written == *partial.record.size) {
-            if (auto closed = file->close(); !closed) return std::move(closed).take_error();
+            if (auto closed = file->close(); !closed) return about_path(dest, std::move(closed).take_error());
             return finish(dest, partial.bytes + written);
           }
           failure = cut_off_body_error(url);
@@ -203,7 +203,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
           return make_error(url + ": the server sent more than the " + std::to_string(*expected_size_of(options)) +
                             " bytes the file is known to have");
         }
-        if (auto status = file->write(block); !status) return std::move(status).take_error();
+        if (auto status = file->write(block); !status) return about_path(dest, std::move(status).take_error());
         written += *n;
         if (options.on_prefix) options.on_prefix(partial.bytes + written);
         if (options.observer) options.observer(partial.bytes + written, total);
@@ -211,7 +211,7 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
       (void)file->close();
       partial.bytes += written;
     }
-    if (is_paused(options)) return make_error(kPaused, ErrorKind::Paused);
+    if (is_paused(options)) return paused_by_user();
     if (++failures == kAttempts || failure.kind != ErrorKind::Transient) return failure;
     if (!sleep_unless_stopped(kWaitBeforeRepeat)) return failure;
   }

@@ -14,6 +14,7 @@
 #include "platform/binary_file.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_digest.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -34,14 +35,15 @@ Status check_received(const VersionFile& file, const std::filesystem::path& rece
     differs = "its size";
   } else if (file.sha256) {
     auto digest = sha256_file_hex(received);
-    if (!digest) return std::move(digest).take_error();
+    if (!digest) return about_path(received, std::move(digest).take_error());
     if (*digest != *file.sha256) differs = "its SHA-256";
   }
   if (differs.empty()) return {};
   discard_download(received);
   return make_error("The patch file \"" + file.name + "\" from the CDN is not the one the server's patch list describes (" +
-                    differs + " differs), so it was not installed. Try \"Update game\" again later; if this " +
-                    "happens again, tell the server's staff.");
+                        differs + " differs), so it was not installed. Try \"Update game\" again later; if this " +
+                        "happens again, tell the server's staff.",
+                    ErrorKind::Damaged);
 }
 
 // The file's bytes reach the disk before it takes its name, and the name after: a power cut never
@@ -51,7 +53,7 @@ Status move_into_place(const std::filesystem::path& received, const std::filesys
   if (auto flushed = flush_file(received); !flushed) return flushed;
   std::error_code error;
   std::filesystem::rename(received, destination, error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(destination, system_failure(error));
   return flush_folder(destination.parent_path());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/binary_file.hpp"
 
+#include "core/system_failure.hpp"
+
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -47,7 +49,7 @@ std::int64_t tell(std::FILE* file) {
 Error last_system_error() {
   const int code = errno;
   if (code == 0) return make_error("Input/output error");
-  return make_error(std::generic_category().message(code));
+  return errno_failure(code);
 }
 
 bool file_name_refused(const std::filesystem::path& path) {

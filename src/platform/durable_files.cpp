@@ -1,5 +1,7 @@
 #include "platform/durable_files.hpp"
 
+#include "core/system_failure.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -37,20 +39,26 @@ Status flush_path(const std::filesystem::path& path, bool folder) {
 #else
 Status flush_path(const std::filesystem::path& path, bool folder) {
   const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_WRONLY) | O_CLOEXEC);
-  if (fd < 0) return make_error(std::generic_category().message(errno));
+  if (fd < 0) return errno_failure(errno);
   int code = 0;
   if (::fsync(fd) != 0) code = errno;
   ::close(fd);
   // Some file systems answer a folder's fsync with EINVAL: they have nothing to flush for it.
-  if (code != 0 && !(folder && code == EINVAL)) return make_error(std::generic_category().message(code));
+  if (code != 0 && !(folder && code == EINVAL)) return errno_failure(code);
   return {};
 }
 #endif
 
+// A failed flush says which file or folder it was about: the system's words alone name neither.
+Status naming(const std::filesystem::path& path, Status flushed) {
+  if (flushed) return flushed;
+  return about_path(path, std::move(flushed).take_error());
+}
+
 }  // namespace
 
-Status flush_file(const std::filesystem::path& path) { return flush_path(path, false); }
+Status flush_file(const std::filesystem::path& path) { return naming(path, flush_path(path, false)); }
 
-Status flush_folder(const std::filesystem::path& folder) { return flush_path(folder, true); }
+Status flush_folder(const std::filesystem::path& folder) { return naming(folder, flush_path(folder, true)); }
 
 }  // namespace frostmarch

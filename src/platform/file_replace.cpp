@@ -15,6 +15,7 @@
 #include "platform/binary_file.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/path_links.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 
@@ -44,7 +45,7 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   std::filesystem::rename(from, to, error);
-  if (error) return make_error(error.message());
+  if (error) return system_failure(error);
   return {};
 }
 #endif
@@ -64,11 +65,11 @@ Status replace_file(const std::filesystem::path& link_or_file, std::string_view 
   std::error_code error;
   // A link stays a link: its target is what gets replaced, as an in-place write would do.
   auto path = link_or_file;
-  const auto link = link_destination(link_or_file);
-  if (!link) return make_error(link.error());
+  auto link = link_destination(link_or_file);
+  if (!link) return std::move(link).take_error();
   if (*link) {
     auto resolved = resolve_links(link_or_file);
-    if (!resolved) return make_error(resolved.error());
+    if (!resolved) return std::move(resolved).take_error();
     path = std::move(*resolved);
   }
   auto existing = std::filesystem::status(path, error);
@@ -77,7 +78,7 @@ Status replace_file(const std::filesystem::path& link_or_file, std::string_view 
     // Opening for appending changes nothing but tells whether an in-place write would be allowed.
     errno = 0;
     std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) return make_error(std::generic_category().message(errno != 0 ? errno : EACCES));
+    if (!probe) return errno_failure(errno != 0 ? errno : EACCES);
   }
   auto temporary = temporary_beside(path);
   if (auto written = write_flushed(temporary, bytes); !written) {

@@ -16,6 +16,7 @@
 #endif
 
 #include "core/files.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -26,7 +27,9 @@ Status make_lock_folder(const std::filesystem::path& lock_file) {
   std::error_code error;
   std::filesystem::create_directories(lock_file.parent_path(), error);
   if (!error) return {};
-  return make_error(error.message() + ": cannot create the folder " + utf8_text(lock_file.parent_path()));
+  Error failure = system_failure(error);
+  failure.message += ": cannot create the folder " + utf8_text(lock_file.parent_path());
+  return failure;
 }
 
 }  // namespace
@@ -61,7 +64,7 @@ void FolderLock::release() {
 Result<std::optional<FolderLock>> FolderLock::try_take(const std::filesystem::path& lock_file) {
   if (auto folder = make_lock_folder(lock_file); !folder) return std::move(folder).take_error();
   const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return make_error(std::strerror(errno));
+  if (fd < 0) return errno_failure(errno);
   int taken;
   do {
     taken = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -70,7 +73,7 @@ Result<std::optional<FolderLock>> FolderLock::try_take(const std::filesystem::pa
     const int code = errno;
     ::close(fd);
     if (code == EWOULDBLOCK) return std::optional<FolderLock>{};
-    return make_error(std::strerror(code));
+    return errno_failure(code);
   }
   return std::optional<FolderLock>{FolderLock(fd)};
 }

@@ -1,5 +1,7 @@
 #include "platform/path_links.hpp"
 
+#include "core/system_failure.hpp"
+
 #include <deque>
 #include <system_error>
 
@@ -47,7 +49,7 @@ Result<std::optional<std::filesystem::path>> link_destination(const std::filesys
     return std::optional<std::filesystem::path>{};
   }
   auto destination = std::filesystem::read_symlink(path, error);
-  if (error) return make_error(error.message());
+  if (error) return system_failure(error);
   return std::optional<std::filesystem::path>{std::move(destination)};
 }
 #endif
@@ -55,7 +57,7 @@ Result<std::optional<std::filesystem::path>> link_destination(const std::filesys
 Result<std::filesystem::path> resolve_links(const std::filesystem::path& path) {
   std::error_code error;
   const auto absolute = std::filesystem::absolute(path, error);
-  if (error) return make_error(error.message());
+  if (error) return system_failure(error);
 
   std::filesystem::path current = absolute.root_path();
   const auto below_root = absolute.relative_path();

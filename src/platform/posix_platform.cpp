@@ -15,6 +15,7 @@
 #include <gio/gio.h>
 
 #include "core/utf8.hpp"
+#include "core/system_failure.hpp"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ namespace frostmarch {
 
 namespace {
 
-Error os_error(int code) { return make_error(std::system_category().message(code)); }
+Error os_error(int code) { return system_failure(std::error_code(code, std::system_category())); }
 
 // Frees the spawn attributes whatever way the start ends.
 struct SpawnSetup {
@@ -48,7 +49,7 @@ Result<std::filesystem::path> PosixPlatform::executable_path() const {
   if (overrides_.executable_path) return *overrides_.executable_path;
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return make_error(error.message());
+  if (error) return system_failure(error);
   return path;
 }
 
@@ -95,7 +96,7 @@ Status PosixPlatform::spawn_detached(const std::filesystem::path& program, const
 Result<std::uint64_t> PosixPlatform::free_space(const std::filesystem::path& folder) const {
   std::error_code error;
   const auto space = std::filesystem::space(folder, error);
-  if (error) return make_error(error.message());
+  if (error) return system_failure(error);
   return static_cast<std::uint64_t>(space.available);
 }
 

@@ -22,6 +22,24 @@ std::string narrow(std::wstring_view utf16) {
   return text;
 }
 
+namespace {
+
+ErrorKind kind_of_code(unsigned long code) {
+  switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return ErrorKind::DiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::NoPermission;
+    default:
+      return ErrorKind::Failed;
+  }
+}
+
+}  // namespace
+
 Error error_from_code(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -31,7 +49,7 @@ Error error_from_code(unsigned long code) {
   LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "Windows error " + std::to_string(code);
-  return make_error(std::move(text));
+  return make_error(std::move(text), kind_of_code(code));
 }
 
 Error last_error() { return error_from_code(GetLastError()); }

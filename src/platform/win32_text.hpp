@@ -11,7 +11,8 @@ namespace frostmarch::win32 {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
-// The system's description of the error (FormatMessageW), or "Windows error N" when it has none.
+// The system's description of the error (FormatMessageW), or "Windows error N" when it has none,
+// with the kind the code stands for (a full disk, a refused access).
 Error error_from_code(unsigned long code);
 // The same for GetLastError().
 Error last_error();

@@ -13,6 +13,7 @@
 #include "platform/file_digest.hpp"
 #include "selfupdate/release_statement.hpp"
 #include "selfupdate/swap_script.hpp"
+#include "core/system_failure.hpp"
 
 namespace frostmarch {
 namespace {
@@ -39,10 +40,25 @@ Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, c
   if (!error) std::filesystem::rename(new_exe, running_exe, error);  // atomic: old or new, never half
   if (error) {
     discard(new_exe);
-    return make_error(error.message());
+    return about_path(running_exe, system_failure(error));
   }
   if (auto flushed = flush_folder(running_exe.parent_path()); !flushed) return flushed;
   return platform.spawn_detached(running_exe, {}, running_exe.parent_path());
+}
+
+// A statement that could not be fetched for want of a connection, or of a trusted and secure one,
+// says nothing against the release: the transfer's kind stays. Any other failure to fetch it counts
+// as a release without a valid statement.
+ErrorKind unfetched_statement_kind(ErrorKind transfer) {
+  switch (transfer) {
+    case ErrorKind::Transient:
+    case ErrorKind::Untrusted:
+    case ErrorKind::Insecure:
+    case ErrorKind::Paused:
+      return transfer;
+    default:
+      return ErrorKind::BadSignature;
+  }
 }
 
 // The signed statement published beside the program, checked against this launcher's key, id and
@@ -51,25 +67,28 @@ Result<ReleaseStatement> fetch_release_statement(const LauncherConfig& config, c
                                                  std::string_view public_key) {
   auto document = fetch_document_text(join_cdn_url(config.cdnBaseUrl, release.file + ".sig"));
   if (!document) {
-    return make_error(verification_failure_text("its signed statement could not be fetched (" + document.error() + ")"));
+    return make_error(verification_failure_text("its signed statement could not be fetched (" + document.error() + ")"),
+                      unfetched_statement_kind(document.error_kind()));
   }
   auto statement = verify_release_statement(
       *document, {public_key, build::kAppId, release.version, build::kLauncherVersion});
-  if (!statement) return make_error(verification_failure_text(statement.error()));
+  if (!statement) return make_error(verification_failure_text(statement.error()), ErrorKind::BadSignature);
   return statement;
 }
 
 Status matches_statement(const std::filesystem::path& program, const ReleaseStatement& statement) {
   std::error_code error;
   const auto size = std::filesystem::file_size(program, error);
-  if (error) return make_error(error.message());
+  if (error) return about_path(program, system_failure(error));
   if (size != statement.size_bytes)
     return make_error(verification_failure_text("the downloaded program has " + std::to_string(size) +
-                                                " bytes, its statement says " + std::to_string(statement.size_bytes)));
+                                                " bytes, its statement says " + std::to_string(statement.size_bytes)),
+                      ErrorKind::BadSignature);
   auto digest = sha256_file_hex(program);
   if (!digest) return std::move(digest).take_error();
   if (*digest != statement.sha256)
-    return make_error(verification_failure_text("the downloaded program's SHA-256 differs from its statement's"));
+    return make_error(verification_failure_text("the downloaded program's SHA-256 differs from its statement's"),
+                      ErrorKind::BadSignature);
   return {};
 }
 

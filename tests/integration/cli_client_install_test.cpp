@@ -78,7 +78,7 @@ TEST_F(CliClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back()["payload"],
-            json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive)}));
+            json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive), "damaged"}));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
   EXPECT_EQ(read_file(marker_path()), "full");
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));

@@ -147,7 +147,7 @@ TEST_F(CliGameFiles, ConfigThatCannotBeCreatedStopsTheLaunch) {
   write_file(game / "WTF", "a file where the folder belongs");
   auto run = cli("launch_wow");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.error(), "Not a directory");
+  EXPECT_EQ(run.error(), (game / "WTF").string() + ": Not a directory");
   EXPECT_EQ(read_file(game / "WTF"), "a file where the folder belongs");
   EXPECT_EQ(starts(0).size(), 0u);
 }

@@ -260,6 +260,7 @@ TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishe
     const std::string text = done[1];
     EXPECT_EQ(text.rfind("No space left on device (unpacking " + kUnpackOrder[k] + ")", 0), 0u) << text;
     EXPECT_NE(text.find("Free some disk space"), std::string::npos) << text;
+    EXPECT_EQ(done[2], "disk-full");
     EXPECT_EQ(read_file(archive_path()), archive_);
     expect_no_half_install();
 

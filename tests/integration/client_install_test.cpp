@@ -168,7 +168,7 @@ TEST_F(ClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {
   const std::string expected = " " + sha256_of(archive);  // a blank in front never matches
   publish(archive, {{"file", "client/client.zip"}, {"sha256", expected}});
   ASSERT_TRUE(start());
-  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive)}));
+  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + expected + " got " + sha256_of(archive), "damaged"}));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
   EXPECT_EQ(read_file(marker_path()), "full");
   EXPECT_FALSE(std::filesystem::exists(game_ / "Wow.exe"));
@@ -181,7 +181,7 @@ TEST_F(ClientInstall, FourConnectionsInstallTheClientAndAWrongDigestDropsTheArch
   const std::string wrong = std::string(64, 'a');
   publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", wrong}});
   ASSERT_TRUE(start());
-  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + wrong + " got " + sha256_of(archive)}));
+  EXPECT_EQ(wait_done(), json::array({false, "Client zip SHA256 mismatch: expected " + wrong + " got " + sha256_of(archive), "damaged"}));
   EXPECT_FALSE(std::filesystem::exists(archive_path()));
   EXPECT_EQ(read_file(marker_path()), "full");
 
@@ -328,7 +328,7 @@ TEST_F(ClientInstall, PauseKeepsTheBytesAndTheNextCommandResumesThem) {
   publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", sha256_of(archive)}});
   events_ = std::make_shared<PausingSink>(state_, 1'000'000);
   ASSERT_TRUE(start());
-  EXPECT_EQ(wait_done(), json::array({false, "Paused by user"}));
+  EXPECT_EQ(wait_done(), json::array({false, "Paused by user", "paused"}));
   const auto kept = std::filesystem::file_size(archive_path());
   EXPECT_GE(kept, 1'000'000u);
   EXPECT_LT(kept, archive.size());

@@ -109,7 +109,7 @@ TEST_F(GameFolderOwnership, PatchesAimedAtTheLaunchersFilesAreRefusedByName) {
 
   const CliRun install = run("install_patches");
   const json payload = final_payload(install);
-  ASSERT_EQ(payload.size(), 2u) << install.out;
+  ASSERT_EQ(payload.size(), 3u) << install.out;
   EXPECT_EQ(payload[0], false);
   const std::string text = payload[1].get<std::string>();
   for (std::size_t i = 0; i < std::size(cases); ++i) {

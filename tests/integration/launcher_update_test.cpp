@@ -177,7 +177,9 @@ TEST_F(LauncherReplacement, RefusesEveryReleaseThatFailsVerification) {
     std::filesystem::remove_all(cdn_.objects() / "launcher" / "frostmarch-1.0.1.sig");
     cdn_.put("launcher/frostmarch-1.0.1", c.served);
     if (c.statement) cdn_.put("launcher/frostmarch-1.0.1.sig", *c.statement);
-    expect_refused(update(c.key), verification_failure_text(c.reason));
+    const Status outcome = update(c.key);
+    expect_refused(outcome, verification_failure_text(c.reason));
+    EXPECT_EQ(outcome.error_kind(), ErrorKind::BadSignature);
   }
 }
 
@@ -198,7 +200,9 @@ TEST_F(LauncherReplacement, StopsBeforeDownloadingWhenNothingNewerIsOffered) {
 
 TEST_F(LauncherReplacement, PassesOnTransferFailures) {
   cdn_.put("launcher/frostmarch-1.0.1.sig", signed_statement(statement_of(release_, "1.0.1")));
-  expect_refused(update(), "404 Not Found " + cdn_.base_url() + "/launcher/frostmarch-1.0.1");
+  const Status outcome = update();
+  expect_refused(outcome, "404 Not Found " + cdn_.base_url() + "/launcher/frostmarch-1.0.1");
+  EXPECT_EQ(outcome.error_kind(), ErrorKind::NotFound);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "launcher-update.bat"));
 }
 

@@ -1,8 +1,14 @@
 // The patch installer against real nginx and, for faults nginx cannot make, the fault server.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <regex>
 
+#include "core/files.hpp"
 #include "patches/manifest.hpp"
 #include "patches/patch_commands.hpp"
 #include "patches/patch_installer.hpp"
@@ -287,6 +293,41 @@ TEST_F(PatchInstallerOnNginx, AnEmptyFileOnTheCdnDoesNotKeepTheUpdateDue) {
   // A file the player removed is missing again.
   std::filesystem::remove(game() / "Data" / "empty.MPQ");
   EXPECT_TRUE(check_patch_status(game(), config_for(cdn_.base_url())).update_available);
+}
+
+// A patch file the disk will not take: the failure names the file being received and the
+// system's cause, and its kind says whether the disk is full.
+TEST_F(PatchInstallerOnNginx, AFileTheDiskRefusesIsNamedWithTheCauseAndItsKind) {
+  const std::filesystem::path data = game() / "Data";
+  const std::filesystem::path receiving = data / "big.MPQ.part";
+  struct Case {
+    const char* what;
+    std::function<bool()> prepare;  // false: this process may not set the case up
+    std::string cause;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"a folder where the file is received", [&] { return std::filesystem::create_directories(receiving); },
+       "Is a directory", ErrorKind::Failed},
+      {"a full drive", [&] { return ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k") == 0; },
+       "No space left on device", ErrorKind::DiskFull},
+  };
+  cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"big.MPQ"}]}]})");
+  cdn_.put("big.MPQ", testing::patterned_bytes(512 * 1024));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(game());
+    std::filesystem::create_directories(data);
+    if (!c.prepare()) {
+      GTEST_SKIP() << "cannot set up " << c.what << " here (" << std::strerror(errno)
+                   << "); run the tests as root to try a full disk";
+    }
+    const Status outcome = run();
+    ::umount2(data.c_str(), MNT_DETACH);  // nothing mounted in the other cases
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), utf8_text(receiving) + ": " + c.cause);
+    EXPECT_EQ(outcome.error_kind(), c.kind);
+  }
 }
 
 TEST(PatchInstallerFaults, ReportsTotalZeroWhenNoLengthIsAnnounced) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.hpp"
 #include "net/resume_record.hpp"
 #include "net/transfer.hpp"
 #include "support/fault_server.hpp"
@@ -258,10 +259,11 @@ TEST_F(ResumableDownload, PauseMidBodyKeepsEveryByteAndTheNextCallResumes) {
   EXPECT_EQ(read_file(dest_), object_);
 }
 
-TEST_F(ResumableDownload, WriteFailureEndsAtOnceWithTheSystemsText) {
+TEST_F(ResumableDownload, WriteFailureEndsAtOnceWithTheSystemsTextNamingTheFile) {
   auto result = download_resumable(base(), kKey, "/dev/full");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "No space left on device");
+  EXPECT_EQ(result.error(), "/dev/full: No space left on device");
+  EXPECT_EQ(result.error_kind(), ErrorKind::DiskFull);
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 
@@ -269,7 +271,7 @@ TEST_F(ResumableDownload, ParentFolderThatCannotBeMadeEndsBeforeAnyRequest) {
   write_file(dir_.path() / "Cache", "a file where a folder should be");
   auto result = download();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Not a directory");
+  EXPECT_EQ(result.error(), utf8_text(dir_.path() / "Cache" / "WL") + ": Not a directory");
   EXPECT_TRUE(server_.requests().empty());
 }
 
@@ -277,7 +279,7 @@ TEST_F(ResumableDownload, UnopenableDestinationEndsWithoutARepeat) {
   std::filesystem::create_directories(dest_);  // a folder where the file should be
   auto result = download();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Is a directory");
+  EXPECT_EQ(result.error(), utf8_text(dest_) + ": Is a directory");
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 

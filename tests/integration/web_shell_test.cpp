@@ -174,6 +174,7 @@ TEST_F(WebShellTest, BadCallsAreRejectedWithATextAndRunNothing) {
   EXPECT_NE(argument_error["error"].get<std::string>().find("url"), std::string::npos);
   EXPECT_NE(argument_error["error"].get<std::string>().find("open_browser_url"), std::string::npos);
   EXPECT_EQ(invoke_reply(cases[2])["error"], "Invalid URL");
+  EXPECT_EQ(invoke_reply(cases[2])["kind"], "invalid-call");
   EXPECT_TRUE(platform_.opened_urls().empty());
 
   auto garbage = client_->Post("/__bridge/invoke", {{"X-Bridge-Token", shell_->token()}}, "{\"cmd\":", "application/json");

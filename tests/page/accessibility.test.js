@@ -37,7 +37,7 @@ const STATES = {
     commands: { download_full_client: null },
     act: async (page) => {
       await page.click('#btn-download-client');
-      await emit(page, 'download-full-client-done', [false, 'error sending request for url (https://cdn/client.zip)']);
+      await emit(page, 'download-full-client-done', [false, 'error sending request for url (https://cdn/client.zip)', 'transient']);
       await waitForText(page, '#progress-text', /^Connection lost/);
     },
   },

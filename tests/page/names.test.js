@@ -1,6 +1,6 @@
 'use strict';
-// The page and the native side spell every command and event name alike: the page's names file
-// against the native names header. And the page's scripts, joined into one, take from each other
+// The page and the native side spell every command, event and failure kind alike: the page's
+// names file against the native names header. And the page's scripts, joined into one, take from each other
 // only what one of them offers.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,7 +12,7 @@ const ROOT = path.resolve(__dirname, '../..');
 
 function pageNames() {
   const source = fs.readFileSync(path.join(ROOT, 'web/src/page/names.js'), 'utf8');
-  return vm.runInNewContext(source + '\n({ commands: COMMANDS, events: EVENTS })');
+  return vm.runInNewContext(source + '\n({ commands: COMMANDS, events: EVENTS, kinds: KINDS })');
 }
 
 // The string constants of one namespace of the header.
@@ -30,6 +30,10 @@ test('every command the page calls is one the native side answers', () => {
 
 test('the page listens to every event the native side sends, by the same names', () => {
   assert.deepEqual(Object.values(pageNames().events).sort(), nativeNames('event').sort());
+});
+
+test('the page knows every kind of failure the native side reports, by the same names', () => {
+  assert.deepEqual(Object.values(pageNames().kinds).sort(), nativeNames('kind').sort());
 });
 
 // The page's own scripts in the joined page script, in order.

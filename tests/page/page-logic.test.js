@@ -181,26 +181,34 @@ describe('client download events', () => {
     has_partial_client_download: true, partial_download_bytes: 500, partial_download_total: 1000, partial_download_type: 'full',
   } });
   const failures = [
-    { error: 'error sending request for url (https://cdn/client.zip)', text: CONNECTION_LOST, alert: null },
-    { error: 'Connection lost', text: CONNECTION_LOST, alert: null },
-    { error: 'request or response body error: reset', text: CONNECTION_LOST, alert: null },
+    { error: 'error sending request for url (https://cdn/client.zip)', kind: 'transient', text: CONNECTION_LOST, alert: null },
+    { error: 'request or response body error: reset', kind: 'transient', text: CONNECTION_LOST, alert: null },
+    // The kind decides, not the words.
+    { error: 'Connection lost', kind: 'failed', text: '', alert: 'Connection lost' },
+    { error: 'Connection lost', text: '', alert: 'Connection lost' },
+    { error: 'The server went away', kind: 'transient', text: CONNECTION_LOST, alert: null },
     // The report finds nothing on disk here, so the paused display goes.
-    { error: 'Paused by user', text: '', alert: null },
+    { error: 'Paused by user', kind: 'paused', text: '', alert: null },
+    { error: 'Stopped', kind: 'paused', text: '', alert: null },
+    { error: 'Paused by user', kind: 'failed', text: '', alert: 'Paused by user' },
     { error: null, text: '', alert: null },
-    { error: 'SHA-256 mismatch', text: '', alert: 'SHA-256 mismatch' },
+    { error: 'SHA-256 mismatch', kind: 'damaged', text: '', alert: 'SHA-256 mismatch' },
   ];
 
   test('failure texts of the final event, in both payload shapes', async () => {
     const page = await launcher({ download_full_client: null });
     for (const f of failures) {
       for (const shape of ['array', 'object']) {
-        const label = `${JSON.stringify(f.error)} as ${shape}`;
+        const label = `${JSON.stringify(f.error)} (${f.kind}) as ${shape}`;
         page.alerts.length = 0;
         await page.click('#btn-download-client');
         await waitForText(page, '#btn-download-client', 'Pause download');
         await emit(page, 'client-download-progress', { bytesDownloaded: 500, totalBytes: 1000 });
         await waitForText(page, '#progress-text', 'Downloading client... 50%');
-        const payload = shape === 'array' ? [false, f.error] : { ok: false, errMsg: f.error };
+        // Without a kind the payload is the older two-element one, read as of no particular kind.
+        const payload = shape === 'array'
+          ? (f.kind ? [false, f.error, f.kind] : [false, f.error])
+          : { ok: false, errMsg: f.error, ...(f.kind ? { kind: f.kind } : {}) };
         page.table.get_app_info = f.text ? onDisk : info({});
         await emit(page, 'download-full-client-done', payload);
         await waitForText(page, '#progress-text', f.text);
@@ -254,7 +262,7 @@ describe('client download events', () => {
   });
 
   test('failed starts: a connection error with nothing on disk offers a new start at 0 %, another error alerts', async () => {
-    const page = await launcher({ download_full_client: { error: 'error sending request for url (x)' } });
+    const page = await launcher({ download_full_client: { error: 'error sending request for url (x)', kind: 'transient' } });
     await page.click('#btn-download-client');
     await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
     assert.match(await textOf(page, '#progress-hint'), /Check your internet connection, then start the download\./);
@@ -274,10 +282,10 @@ describe('client download events', () => {
     await page.click('#btn-download-client');
     await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 1000 });
     await waitForText(page, '#progress-text', 'Downloading client... 99%');
-    await emit(page, 'download-full-client-done', [false, 'Client zip SHA256 mismatch: expected a got b']);
+    await emit(page, 'download-full-client-done', [false, 'Client zip SHA256 mismatch: expected a got b', 'damaged']);
     await takeFailure(page);
     // The damaged archive is gone; the next start cannot reach the CDN.
-    page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)' };
+    page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)', kind: 'transient' };
     await page.click('#btn-download-client');
     await waitForCalls(page, (calls) => calls.filter((c) => c.cmd === 'get_app_info').length >= 3);
     await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
@@ -322,7 +330,7 @@ describe('patch progress', () => {
     });
     await page.click('#btn-launch-or-update');
     assert.equal(await page.isEnabled('#btn-launch-or-update'), false);
-    await emit(page, 'patch-install-done', [false, '404 Not Found https://cdn/patch-4.MPQ']);
+    await emit(page, 'patch-install-done', [false, '404 Not Found https://cdn/patch-4.MPQ', 'not-found']);
     await waitForClass(page, '#patch-download-row', 'visible', false);
     assert.equal((await takeFailure(page)).raw, '404 Not Found https://cdn/patch-4.MPQ');
     assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
@@ -502,7 +510,7 @@ describe('honest progress', () => {
     await emit(page, 'client-download-progress', { bytesDownloaded: 300 * MB, totalBytes: 700 * MB });
     await waitForText(page, '#progress-text', 'Downloading client... 43%');
     page.table.get_app_info = partialInfo(301 * MB, 700 * MB);
-    await emit(page, 'download-full-client-done', [false, 'Paused by user']);
+    await emit(page, 'download-full-client-done', [false, 'Paused by user', 'paused']);
     await waitForText(page, '#btn-download-client', 'Resume download');
     await waitForText(page, '#progress-figures', '301.0 MB of 700.0 MB on disk');
     assert.equal(await textOf(page, '#progress-text'), 'Download paused at 43%.');
@@ -521,40 +529,67 @@ describe('honest progress', () => {
 
 describe('failures as guidance', () => {
   const CDN = 'https://cdn.example/wow-updates';
+  // The kind chooses the sentence; the text only gives the address or place and stays behind "Details".
   const rows = [
-    { text: `error sending request for url (${CDN}/client/client.json)`, cause: 'offline', sentence: /\(cdn\.example\)\.$/, where: `${CDN}/client/client.json` },
-    { text: `503 Service Unavailable ${CDN}/version.json`, cause: 'offline', where: `${CDN}/version.json` },
-    { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, cause: 'certificate', sentence: /does not trust/ },
-    { text: `error following redirect for url (${CDN}/version.json): the server sent the launcher on to http://mirror.example/version.json, which is not HTTPS, and the launcher does not continue without a secure connection`, cause: 'insecure', sentence: /\(cdn\.example\) asked for a connection that is not secure/, where: `${CDN}/version.json` },
-    { text: 'The CDN address http://cdn.example/wow-updates/version.json is not an https:// address, and the launcher fetches game files only over HTTPS (plain http:// only from this computer\'s own loopback address). The realm\'s cdnBaseUrl needs an https:// address.', cause: 'insecure', where: 'http://cdn.example/wow-updates/version.json' },
-    { text: `404 Not Found ${CDN}/patch-4.MPQ`, cause: 'not-found', where: `${CDN}/patch-4.MPQ` },
-    { text: `Client manifest not found (404). Add ${CDN}/client/client.json to your CDN.`, cause: 'not-found' },
-    { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', cause: 'permission', where: '/games/wow/Data/common.MPQ' },
-    { text: 'Read-only file system', cause: 'permission', where: '/games/wow' },
-    { text: 'No space left on device (unpacking Data/patch.MPQ). Free some disk space if the disk is full.', cause: 'disk-full', where: '/games/wow/Data/patch.MPQ' },
-    { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', cause: 'disk-full', where: '/mnt/small' },
-    { text: 'The new launcher failed verification: its statement is not signed with this launcher\'s release key; it was not installed.', cause: 'signature', action: 'launcher-update' },
-    { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, cause: 'offline', action: 'launcher-update' },
-    { text: `The new launcher failed verification: its signed statement could not be fetched (404 Not Found ${CDN}/l.sig); it was not installed.`, cause: 'signature', action: 'launcher-update' },
-    { text: 'Client zip SHA256 mismatch: expected aa got bb', cause: 'corrupt' },
-    { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', cause: 'corrupt' },
-    { text: 'Wow.exe not found in game directory.', cause: 'other', action: 'launch', sentence: /^Wow\.exe not found in game directory\.$/ },
+    { text: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', sentence: /^The launcher cannot reach the game's download server \(cdn\.example\)\.$/, where: `${CDN}/client/client.json` },
+    { text: `503 Service Unavailable ${CDN}/version.json`, kind: 'transient', sentence: /cannot reach/, where: `${CDN}/version.json` },
+    { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, kind: 'untrusted', sentence: /does not trust/ },
+    { text: `error following redirect for url (${CDN}/version.json): the server sent the launcher on to http://mirror.example/version.json, which is not HTTPS, and the launcher does not continue without a secure connection`, kind: 'insecure', sentence: /\(cdn\.example\) asked for a connection that is not secure/, where: `${CDN}/version.json` },
+    { text: 'The CDN address http://cdn.example/wow-updates/version.json is not an https:// address, and the launcher fetches game files only over HTTPS (plain http:// only from this computer\'s own loopback address). The realm\'s cdnBaseUrl needs an https:// address.', kind: 'insecure', where: 'http://cdn.example/wow-updates/version.json' },
+    { text: `404 Not Found ${CDN}/patch-4.MPQ`, kind: 'not-found', sentence: /^A file the launcher needs is missing on the game's download server\.$/, where: `${CDN}/patch-4.MPQ` },
+    { text: `Client manifest not found (404). Add ${CDN}/client/client.json to your CDN.`, kind: 'not-found' },
+    { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', kind: 'no-permission', sentence: /^The launcher is not allowed to write in the game folder\.$/, where: '/games/wow/Data/common.MPQ' },
+    { text: 'Read-only file system', kind: 'no-permission', where: '/games/wow' },
+    { text: 'No space left on device (unpacking Data/patch.MPQ). No file was left half-written.', kind: 'disk-full', sentence: /^The game folder's drive is full\.$/, where: '/games/wow/Data/patch.MPQ' },
+    { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', kind: 'too-little-space', sentence: /^The game folder's drive does not have enough free space for the game\.$/, where: '/mnt/small' },
+    { text: 'The new launcher failed verification: its statement is not signed with this launcher\'s release key; it was not installed.', kind: 'bad-signature', sentence: /could not be verified/, action: 'launcher-update' },
+    { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, kind: 'transient', sentence: /cannot reach/, action: 'launcher-update' },
+    { text: `The new launcher failed verification: its signed statement could not be fetched (404 Not Found ${CDN}/l.sig); it was not installed.`, kind: 'bad-signature', action: 'launcher-update' },
+    { text: 'Client zip SHA256 mismatch: expected aa got bb', kind: 'damaged', sentence: /^A downloaded file arrived damaged and was not used\.$/ },
+    { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', kind: 'damaged' },
+    // Words of one cause under another kind: the kind is what counts.
+    { text: 'No space left on device', kind: 'no-permission', sentence: /^The launcher is not allowed to write/ },
+    { text: 'certificate checksum mismatch', kind: 'transient', sentence: /cannot reach/ },
+    // A website address without a scheme, refused as it stands: a sentence about the link.
+    { text: 'Invalid URL', kind: 'invalid-call', action: 'link', sentence: /^The address behind this button is not a web address/ },
+    { text: 'Invalid exe name', kind: 'failed', action: 'launcher-update', other: true },
+    { text: 'invalid args `url` for command `open_browser_url`: invalid type: number, expected a string', kind: 'invalid-call', other: true },
+    { text: 'The download is already running.', kind: 'busy', other: true },
+    { text: 'Wow.exe not found in game directory.', kind: 'failed', action: 'launch', sentence: /^Wow\.exe not found in game directory\.$/, other: true },
   ];
 
-  test('every failure text is sorted into a cause with a sentence, the place and a next step, never operator advice', async () => {
+  test('every kind of failure is told in its sentence with the place and a next step, never operator advice', async () => {
     const page = await launcher({ get_app_info: info({ game_root: '/games/wow' }) });
     for (const row of rows) {
+      const label = `${row.kind}: ${row.text}`;
       /* global describeFailure -- the page's own */
-      const shown = await page.evaluate(([text, action]) => describeFailure(text, action), [row.text, row.action || 'client']);
-      assert.equal(shown.cause, row.cause, row.text);
-      if (row.sentence) assert.match(shown.sentence, row.sentence, row.text);
-      if (row.where) assert.equal(shown.where, row.where, row.text);
-      if (row.cause !== 'other') {
-        assert.notEqual(shown.step, '', row.text);
-        assert.equal(shown.details, row.text);
+      const shown = await page.evaluate(([text, kind, action]) => describeFailure({ text, kind }, action),
+        [row.text, row.kind, row.action || 'client']);
+      assert.equal(shown.kind, row.kind, label);
+      if (row.sentence) assert.match(shown.sentence, row.sentence, label);
+      if (row.where) assert.equal(shown.where, row.where, label);
+      if (row.other) {
+        // No sentence of its own: the launcher's text is the sentence.
+        assert.equal(shown.sentence, row.text, label);
+      } else {
+        assert.notEqual(shown.step, '', label);
+        assert.equal(shown.details, row.text, label);
+        assert.notEqual(shown.sentence, row.text, label);
       }
-      assert.doesNotMatch(shown.sentence + shown.step, /to your CDN|Add https?:/, row.text);
+      assert.doesNotMatch(shown.sentence + shown.step, /to your CDN|Add https?:/, label);
     }
+    await page.context().close();
+  });
+
+  test('a call\'s rejection carries the launcher\'s text and kind to the page', async () => {
+    const page = await launcher({ get_app_info: info({ website_url: 'frostmarch.example' }),
+      open_browser_url: { error: 'Invalid URL', kind: 'invalid-call' } });
+    await page.click('#btn-website');
+    const shown = await takeFailure(page);
+    assert.equal(shown.title, 'The page could not be opened');
+    assert.match(shown.sentence, /^The address behind this button is not a web address/);
+    assert.equal(shown.details, 'Invalid URL');
+    assert.deepEqual(page.calls.find((c) => c.cmd === 'open_browser_url').args, { url: 'frostmarch.example' });
     await page.context().close();
   });
 
@@ -566,13 +601,13 @@ describe('failures as guidance', () => {
     ];
     for (const [root, where] of places) {
       const page = await launcher({ get_app_info: info({ game_root: root }) });
-      assert.equal(await page.evaluate((t) => describeFailure(t, 'client').where, text), where);
+      assert.equal(await page.evaluate((t) => describeFailure({ text: t, kind: 'no-permission' }, 'client').where, text), where);
       await page.context().close();
     }
   });
 
   test('the failure dialog: sentence and step in front, the raw text behind "Details", Escape closes it', async () => {
-    const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: { error: 'Permission denied' } });
+    const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: { error: 'Permission denied', kind: 'no-permission' } });
     await page.click('#btn-launch-or-update');
     await waitForClass(page, '#failure-modal-overlay', 'visible');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-failure-ok');

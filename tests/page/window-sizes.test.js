@@ -41,7 +41,7 @@ const STATES = {
     act: async (page) => {
       await page.click('#btn-download-client');
       await emit(page, 'client-download-progress', { bytesDownloaded: 308281344, totalBytes: 734003200 });
-      await emit(page, 'download-full-client-done', [false, 'error sending request for url (https://cdn.frostmarch.example/wow-updates/client/client.zip)']);
+      await emit(page, 'download-full-client-done', [false, 'error sending request for url (https://cdn.frostmarch.example/wow-updates/client/client.zip)', 'transient']);
       await page.waitForFunction(() => document.querySelector('#progress-hint').textContent !== '');
     },
     main: '#btn-download-client',

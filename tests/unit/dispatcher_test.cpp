@@ -96,6 +96,7 @@ TEST_F(DispatcherTest, OpenBrowserUrlAcceptsOnlyWebAddresses) {
     } else {
       EXPECT_EQ(reply.kind, Kind::Failure) << c.url;
       EXPECT_EQ(reply.error, "Invalid URL");
+      EXPECT_EQ(reply.error_kind, ErrorKind::InvalidCall);
     }
   }
   EXPECT_EQ(platform.opened_urls().size(), 3u);
@@ -128,7 +129,7 @@ TEST_F(DispatcherTest, AFailedCallsReplyNamesItsKindBesideTheText) {
 
 TEST(EventSink, EmitChecksTheNameAndBuildsFinalPayloads) {
   testing::RecordingEventSink sink;
-  EXPECT_TRUE(emit_event(sink, "patch-install-done", done_payload({})).ok());
+  EXPECT_TRUE(emit_event(sink, "patch-install-done", done_payload(Status{})).ok());
   EXPECT_TRUE(emit_event(sink, "a/b:c_d-1", 1).ok());
   for (const char* bad : {"", "with space", "emoji-\xF0\x9F\x98\x80", "dot.name"}) {
     EXPECT_FALSE(emit_event(sink, bad, 1).ok()) << bad;
@@ -136,7 +137,7 @@ TEST(EventSink, EmitChecksTheNameAndBuildsFinalPayloads) {
   auto events = sink.events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].payload.dump(), "[true,null]");
-  EXPECT_EQ(done_payload(make_error("Paused by user")).dump(), R"([false,"Paused by user"])");
+  EXPECT_EQ(done_payload(Status(paused_by_user())).dump(), R"([false,"Paused by user","paused"])");
 }
 
 }  // namespace

@@ -55,16 +55,16 @@ TEST_F(WorkersTest, OneJobOfAKindAtATimeAndItsSlotIsFreeBeforeItsFinalEvent) {
   ASSERT_TRUE(events_->wait_for("patch-install-done", 5s));
   EXPECT_TRUE(workers_.reserve(JobKind::Patches, "busy", game_.path()));
 
-  // A failed job's text travels in its final event; a slot dropped unused is given back.
+  // A failed job's text and kind travel in its final event; a slot dropped unused is given back.
   { auto unused = workers_.reserve(JobKind::LauncherUpdate, "busy", game_.path()); }
   auto failing = workers_.reserve(JobKind::LauncherUpdate, "busy", game_.path());
   ASSERT_TRUE(failing);
   ASSERT_TRUE(workers_.start(std::move(failing).value(), "update-done", events_, [](const JobContext&) -> JobOutcome {
-    return make_error("disk full");
+    return make_error("disk full", ErrorKind::DiskFull);
   }));
   auto failed = events_->wait_for("update-done", 5s);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->payload, json::array({false, "disk full"}));
+  EXPECT_EQ(failed->payload, json::array({false, "disk full", "disk-full"}));
   const auto recorded = events_->events();
   ASSERT_GE(recorded.size(), 2u);
   EXPECT_EQ(recorded[0].name, "patch-progress");

@@ -1,9 +1,10 @@
 'use strict';
 // The page's script bridge: window.frostmarch and window.__frostmarch_ipc, with invoke (a promise
-// that resolves with the command's value or rejects with its error text) and listen (named events,
-// each handler receiving {event, payload}). The shell puts its transport in
-// window.__frostmarch_transport just before this script runs:
-//   call({cmd, args}) → a promise of the reply {ok: true, value} or {ok: false, error}
+// that resolves with the command's value or rejects with an Error whose message is the launcher's
+// text and whose `kind` names the kind of failure) and listen (named events, each handler
+// receiving {event, payload}). The shell puts its transport in window.__frostmarch_transport just
+// before this script runs:
+//   call({cmd, args}) → a promise of the reply {ok: true, value} or {ok: false, error, kind}
 //   connect(deliver) → a promise settled once events flow; deliver takes a list of records
 (() => {
   const transport = window.__frostmarch_transport;
@@ -19,10 +20,16 @@
     }
   }
 
+  function rejection(reply) {
+    const error = new Error(String(reply.error));
+    error.kind = typeof reply.kind === 'string' ? reply.kind : 'failed';
+    return error;
+  }
+
   async function invoke(cmd, args) {
     const reply = await transport.call({ cmd, args: args === undefined ? {} : args });
     if (reply.ok) return reply.value;
-    throw reply.error;
+    throw rejection(reply);
   }
 
   function listen(event, handler) {

@@ -13,9 +13,10 @@
 
 namespace {
 
-// The description is built with more stack than the main thread is guaranteed to have.
+// How the launcher starts is fixed: the description is built on a thread of its own with an 8 MiB
+// stack, and a start that fails ends the process with a message on standard error and status 101,
+// which is what a script or test that starts the launcher tells a failed start by.
 constexpr std::size_t kDescriptionStackBytes = 8 * 1024 * 1024;
-// A fatal start-up failure ends the process with this status, like an unrecoverable panic.
 constexpr int kFatalStatus = 101;
 
 constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher

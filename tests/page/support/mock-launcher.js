@@ -29,8 +29,9 @@ async function serveWebFolder(page) {
   });
 }
 
-// Answers every command from `commands`: a value, { error: text }, or a function of the
-// arguments returning either (it may also return a promise). Unknown commands reject.
+// Answers every command from `commands`: a value, { error: text, kind } (the kind is optional), or
+// a function of the arguments returning either (it may also return a promise). Unknown commands
+// reject as invalid calls.
 function defaultCommands() {
   return {
     check_launcher_update: { available: false, remote_version: '', file: '' },
@@ -59,9 +60,11 @@ async function openMockLauncher(page, commands = {}) {
   await page.exposeBinding('__mockInvoke', async (_source, cmd, args) => {
     page.calls.push({ cmd, args });
     let answer = table[cmd];
-    if (answer === undefined) return { ok: false, error: 'unknown command ' + cmd };
+    if (answer === undefined) return { ok: false, error: 'unknown command ' + cmd, kind: 'invalid-call' };
     if (typeof answer === 'function') answer = await answer(args);
-    if (answer && typeof answer === 'object' && 'error' in answer) return { ok: false, error: answer.error };
+    if (answer && typeof answer === 'object' && 'error' in answer) {
+      return { ok: false, error: answer.error, ...(answer.kind ? { kind: answer.kind } : {}) };
+    }
     return { ok: true, value: answer === undefined ? null : answer };
   });
   // The launcher's own bridge script over a fake transport, as the shells put theirs in front of it.

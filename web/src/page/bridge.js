@@ -1,8 +1,10 @@
 // The bridge to the native side: commands through invoke, events through onEvent, and what the
-// page reads from their answers. The shell injects the bridge as window.frostmarch (or, failing
-// that, window.__frostmarch_ipc).
+// page reads from their answers. The shell injects the bridge as window.frostmarch; the page also
+// takes it from window.__frostmarch_ipc, the second name the page has always accepted (the
+// launcher's bridge script sets both), so a shell offering only that one keeps working.
 
-/* exported invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind */
+/* global KINDS */
+/* exported invoke, onEvent, eventPayload, parseDonePayload, errorText, failureOf */
 
 const _shellApi = window.frostmarch || {};
 const _ipcApi = window.__frostmarch_ipc || {};
@@ -34,12 +36,16 @@ function eventPayload(event) {
   return event;
 }
 
-// A final event's payload, [ok, errorText] or { ok, errMsg }, as { ok, error } with the error
-// text ('' when there is none); null when unusable.
+// A final event's payload, [ok, errorText, kind] or { ok, errMsg, kind }, as { ok, text, kind }
+// with the error text ('' when there is none) and its kind ('failed' when none is given); null
+// when unusable. The launcher sends the array; the object shape is the page's contract too, kept
+// for any sender of it, as is a two-element array without a kind.
 function parseDonePayload(event) {
   const p = eventPayload(event);
-  if (Array.isArray(p) && typeof p[0] === 'boolean') return { ok: p[0], error: textOrEmpty(p[1]) };
-  if (p && typeof p === 'object' && typeof p.ok === 'boolean') return { ok: p.ok, error: textOrEmpty(p.errMsg) };
+  if (Array.isArray(p) && typeof p[0] === 'boolean') return { ok: p[0], text: textOrEmpty(p[1]), kind: knownKind(p[2]) };
+  if (p && typeof p === 'object' && typeof p.ok === 'boolean') {
+    return { ok: p.ok, text: textOrEmpty(p.errMsg), kind: knownKind(p.kind) };
+  }
   return null;
 }
 
@@ -47,18 +53,19 @@ function textOrEmpty(value) {
   return value == null ? '' : String(value);
 }
 
-function errorText(err) {
-  return String(err);
+function knownKind(kind) {
+  return Object.values(KINDS).includes(kind) ? kind : KINDS.failed;
 }
 
-// What a failure text means to the page: 'paused' (the player paused the download),
-// 'connection' (the transfer lost its connection and can be resumed) or 'other'. This is the one
-// place where the page reads meaning out of an error text.
-const PAUSED_TEXT = 'Paused by user';
-const CONNECTION_ERROR_MARKERS = ['Connection lost', 'request or response body error', 'error sending request'];
+// A failure as the page handles it, { text, kind }: from a call's rejection (an Error carrying the
+// launcher's text and kind), from a parsed final event, or from anything else that was thrown
+// (its text, of no particular kind). The page decides by the kind; the text is only shown.
+function failureOf(err) {
+  if (err instanceof Error) return { text: err.message, kind: knownKind(err.kind) };
+  if (err && typeof err === 'object' && 'text' in err) return { text: textOrEmpty(err.text), kind: knownKind(err.kind) };
+  return { text: textOrEmpty(err), kind: KINDS.failed };
+}
 
-function failureKind(text) {
-  if (text === PAUSED_TEXT) return 'paused';
-  if (CONNECTION_ERROR_MARKERS.some((marker) => text.includes(marker))) return 'connection';
-  return 'other';
+function errorText(err) {
+  return failureOf(err).text;
 }

@@ -2,8 +2,8 @@
 // pause and resume states, the client progress display, and the events of the download and
 // unpacking worker.
 
-/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
-   failureCause, describeFailure, showFailure,
+/* global COMMANDS, EVENTS, KINDS, $, invoke, onEvent, eventPayload, parseDonePayload, failureOf,
+   describeFailure, showFailure,
    makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
    onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED */
 
@@ -26,8 +26,8 @@ let _stoppedDownload = null;
 let _lastClientBytes = { bytes: 0, total: 0 };
 // Whether the last report offers to go on with a download ("Resume download", "Finish installation").
 let _resumeOffered = false;
-// The launcher's text for the connection that was lost, for the hint beside the display.
-let _lostConnectionError = '';
+// The launcher's failure for the connection that was lost, for the hint beside the display.
+let _lostConnection = null;
 
 function setProgress(percent, text) {
   showDisplay(_clientDisplay, percent, text);
@@ -55,7 +55,7 @@ function showStoppedDownload(kind, bytes, total) {
     const resumes = bytes > 0 || _resumeOffered;
     setProgress(percent, resumes ? CONNECTION_LOST_TEXT : CONNECTION_LOST_START_TEXT);
     // Beside the fixed line: what the player can do about it.
-    const failure = describeFailure(_lostConnectionError, resumes ? 'client' : 'client-start');
+    const failure = describeFailure(_lostConnection, resumes ? 'client' : 'client-start');
     $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
   }
   _clientDisplay.speed = '';
@@ -64,15 +64,15 @@ function showStoppedDownload(kind, bytes, total) {
   setFigures(_clientDisplay, figures);
 }
 
-function showConnectionLost(text) {
-  _lostConnectionError = text;
+function showConnectionLost(failure) {
+  _lostConnection = failure;
   showStoppedDownload('connection-lost', _lastClientBytes.bytes, _lastClientBytes.total);
-  console.error('client download stopped:', text);
+  console.error('client download stopped:', failure.text);
 }
 
 // A lost connection can be resumed from the bytes on disk; an untrusted server cannot.
-function isResumableConnectionFailure(text) {
-  return failureKind(text) === 'connection' && failureCause(text) === 'offline';
+function isResumableConnectionFailure(failure) {
+  return failure.kind === KINDS.transient;
 }
 
 function startClientDownload() {
@@ -93,12 +93,12 @@ function startClientDownload() {
     _clientDownloadInProgress = false;
     downloadBtn.disabled = false;
     refreshInfo();
-    const text = errorText(err);
-    if (isResumableConnectionFailure(text)) {
-      showConnectionLost(text);
+    const failure = failureOf(err);
+    if (isResumableConnectionFailure(failure)) {
+      showConnectionLost(failure);
     } else {
       hideProgress();
-      showFailure('client', text);
+      showFailure('client', failure);
     }
   });
 }
@@ -162,16 +162,15 @@ function onDownloadFullClientDone(event) {
     return;
   }
   refreshInfo();
-  const kind = failureKind(done.error);
-  if (kind === 'paused') {
+  if (done.kind === KINDS.paused) {
     showStoppedDownload('paused', _lastClientBytes.bytes, _lastClientBytes.total);
-  } else if (done.error === '') {
+  } else if (done.text === '') {
     hideProgress();
-  } else if (isResumableConnectionFailure(done.error)) {
-    showConnectionLost(done.error);
+  } else if (isResumableConnectionFailure(done)) {
+    showConnectionLost(done);
   } else {
     hideProgress();
-    showFailure('client', done.error);
+    showFailure('client', done);
   }
 }
 
@@ -202,7 +201,7 @@ async function showInstallSpace() {
     space = (await invoke(COMMANDS.getInstallSpace)) || {};
   } catch (err) {
     // Before any click the player learns that the download cannot start now, and why.
-    const failure = describeFailure(errorText(err), 'client-start');
+    const failure = describeFailure(err, 'client-start');
     line.textContent = failure.sentence + ' ' + failure.step;
     line.classList.add('short');
     return;

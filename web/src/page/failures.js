@@ -1,31 +1,13 @@
-// Failures as the player reads them: every error text the page shows is sorted into one cause,
-// told in a plain sentence with the address or folder involved and what to do next. The text the
-// launcher gave stays behind "Details" and in the log. Operator advice in a text (such as which
-// file to add to the CDN) is never put in front of the player.
+// Failures as the player reads them: the kind the launcher gives a failure chooses a plain
+// sentence, told with the address or folder involved and what to do next. The text the launcher
+// gave stays behind "Details" and in the log. Operator advice in a text (such as which file to add
+// to the CDN) is never put in front of the player.
 
-/* global $, errorText, openDialog, closeDialog, onInfo */
-/* exported failureCause, describeFailure, showFailure */
+/* global KINDS, $, failureOf, openDialog, closeDialog, onInfo */
+/* exported describeFailure, showFailure */
 
 // The game folder of the last report: the place a disk or permission failure is about.
 let _failureGameRoot = '';
-
-// Checked in this order: the first cause whose pattern matches wins.
-const FAILURE_PATTERNS = [
-  ['insecure', /which is not HTTPS|is not an https:\/\/ address/],
-  ['certificate', /certificate/i],
-  // A statement that could not be fetched for want of a connection is no fault of the release.
-  ['signature', /failed verification(?!: its signed statement could not be fetched \((?:error sending|request or response body))/],
-  ['disk-full', /No space left on device|Not enough free space|Disk quota exceeded|File too large/i],
-  ['permission', /Permission denied|Read-only file system|Operation not permitted|Access is denied/i],
-  ['not-found', /^404 Not Found|not found \(404\)/i],
-  ['offline', /Connection lost|request or response body error|error sending request|timed out|Connection refused|Could not resolve|^50[0234] /i],
-  ['corrupt', /checksum|SHA-?256|mismatch|invalid Zip|unsupported Zip|invalid Deflate|Invalid|corrupt|truncated|not the one the server's patch list describes|changed while it was being read|the archive is at fault/i],
-];
-
-function failureCause(text) {
-  const found = FAILURE_PATTERNS.find(([, pattern]) => pattern.test(text));
-  return found ? found[0] : 'other';
-}
 
 // What the player was doing, for the dialog's title and the "try again" of the next step.
 const FAILURE_ACTIONS = {
@@ -62,7 +44,8 @@ function pathInFolder(folder, name) {
 }
 
 // The folder or file a disk failure is about: a path the text names, else the game folder (and
-// the file being unpacked, when the text says which).
+// the file being unpacked, when the text says which). Only the place is read from the text; what
+// the failure is comes from its kind.
 function placeIn(text) {
   const named = /free space for the game in (.+?): it needs/.exec(text);
   if (named) return named[1];
@@ -72,7 +55,7 @@ function placeIn(text) {
 }
 
 const FAILURE_TEXTS = {
-  offline: (text) => {
+  [KINDS.transient]: (text) => {
     const host = hostOf(addressIn(text));
     return {
       sentence: 'The launcher cannot reach the game\'s download server' + (host ? ' (' + host + ')' : '') + '.',
@@ -81,7 +64,7 @@ const FAILURE_TEXTS = {
       after: '. If it keeps failing, the server may be down for maintenance: try again later.',
     };
   },
-  insecure: (text) => ({
+  [KINDS.insecure]: (text) => ({
     sentence: 'The game\'s download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
       + ' asked for a connection that is not secure (not HTTPS), so the launcher did not download anything from it.',
     where: addressIn(text),
@@ -89,41 +72,45 @@ const FAILURE_TEXTS = {
     after: '',
     noRetry: true,
   }),
-  certificate: (text) => ({
+  [KINDS.untrusted]: (text) => ({
     sentence: 'The download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
       + ' showed a security certificate this computer does not trust, so the launcher did not connect.',
     where: addressIn(text),
     step: 'Check that your computer\'s date and time are right and that no proxy or antivirus intercepts secure connections, then ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
-  'not-found': (text) => ({
+  [KINDS.notFound]: (text) => ({
     sentence: 'A file the launcher needs is missing on the game\'s download server.',
     where: addressIn(text),
     step: 'This is a fault on the server\'s side: try again later, or report it with the Bug report button. ',
     after: '',
     noRetry: true,
   }),
-  permission: (text) => ({
+  [KINDS.noPermission]: (text) => ({
     sentence: 'The launcher is not allowed to write in the game folder.',
     where: placeIn(text),
     step: 'Move the launcher to a folder your user owns (for example in your home folder) or give your user write access to this folder, then ',
     after: '.',
   }),
-  'disk-full': (text) => ({
-    sentence: /Not enough free space/.test(text)
-      ? 'The game folder\'s drive does not have enough free space for the game.'
-      : 'The game folder\'s drive is full.',
+  [KINDS.diskFull]: (text) => ({
+    sentence: 'The game folder\'s drive is full.',
     where: placeIn(text),
     step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
     after: '.',
   }),
-  signature: () => ({
+  [KINDS.tooLittleSpace]: (text) => ({
+    sentence: 'The game folder\'s drive does not have enough free space for the game.',
+    where: placeIn(text),
+    step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
+    after: '.',
+  }),
+  [KINDS.badSignature]: () => ({
     sentence: 'The new launcher could not be verified as coming from the server\'s team, so it was not installed.',
     where: '',
     step: 'Your launcher is unchanged: ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
-  corrupt: (text) => ({
+  [KINDS.damaged]: (text) => ({
     sentence: 'A downloaded file arrived damaged and was not used.',
     where: addressIn(text),
     step: 'The damaged part is fetched again next time: ',
@@ -131,16 +118,35 @@ const FAILURE_TEXTS = {
   }),
 };
 
-// { cause, title, sentence, where, step, details } for a failure text met while doing `action`.
-function describeFailure(text, action) {
-  const raw = String(text);
-  const cause = failureCause(raw);
+// Kinds whose sentence depends on what the player was doing.
+const ACTION_FAILURE_TEXTS = {
+  link: {
+    // The only call of a link that is refused as it stands: an address without http:// or https://.
+    [KINDS.invalidCall]: () => ({
+      sentence: 'The address behind this button is not a web address, so the launcher cannot open it.',
+      where: '',
+      step: 'The launcher\'s settings give it a wrong address: report it with the Bug report button. ',
+      after: '',
+      noRetry: true,
+    }),
+  },
+};
+
+function failureTexts(kind, action) {
+  const forAction = ACTION_FAILURE_TEXTS[action] || {};
+  return forAction[kind] || FAILURE_TEXTS[kind];
+}
+
+// { kind, title, sentence, where, step, details } for a failure (a call's rejection or a parsed
+// final event, see failureOf) met while doing `action`.
+function describeFailure(err, action) {
+  const { text, kind } = failureOf(err);
   const { title, retry } = FAILURE_ACTIONS[action] || FAILURE_ACTIONS.link;
-  const describe = FAILURE_TEXTS[cause];
-  if (!describe) return { cause, title, sentence: raw, where: '', step: '', details: '' };
-  const parts = describe(raw);
+  const describe = failureTexts(kind, action);
+  if (!describe) return { kind, title, sentence: text, where: '', step: '', details: '' };
+  const parts = describe(text);
   const step = parts.noRetry ? parts.step.trim() : parts.step + retry + parts.after;
-  return { cause, title, sentence: parts.sentence, where: parts.where, step, details: raw };
+  return { kind, title, sentence: parts.sentence, where: parts.where, step, details: text };
 }
 
 function closeFailure() {
@@ -149,9 +155,8 @@ function closeFailure() {
 
 // Shows a failure in the failure dialog and keeps its text in the log.
 function showFailure(action, err) {
-  const text = errorText(err);
-  console.error(action + ' failed:', text);
-  const failure = describeFailure(text, action);
+  console.error(action + ' failed:', failureOf(err).text);
+  const failure = describeFailure(err, action);
   $('failure-title').textContent = failure.title;
   $('failure-sentence').textContent = failure.sentence;
   $('failure-where').textContent = failure.where;

@@ -1,7 +1,8 @@
-// Every command the page calls and every event it listens to, named once. The native side
-// declares the same names in src/commands/names.hpp (tests/page/names.test.js compares them).
+// Every command the page calls, every event it listens to and every kind of failure the launcher
+// reports, named once. The native side declares the same names in src/commands/names.hpp
+// (tests/page/names.test.js compares them).
 
-/* exported COMMANDS, EVENTS */
+/* exported COMMANDS, EVENTS, KINDS */
 
 const COMMANDS = Object.freeze({
   applyGameSettings: 'apply_game_settings',
@@ -31,4 +32,21 @@ const EVENTS = Object.freeze({
   patchInstallDone: 'patch-install-done',
   patchProgress: 'patch-progress',
   repairClientDone: 'repair-client-done',
+});
+
+// What a failure is about, beside its text: the page chooses what it tells the player by these.
+const KINDS = Object.freeze({
+  badSignature: 'bad-signature',
+  busy: 'busy',
+  damaged: 'damaged',
+  diskFull: 'disk-full',
+  failed: 'failed',
+  insecure: 'insecure',
+  invalidCall: 'invalid-call',
+  noPermission: 'no-permission',
+  notFound: 'not-found',
+  paused: 'paused',
+  tooLittleSpace: 'too-little-space',
+  transient: 'transient',
+  untrusted: 'untrusted',
 });

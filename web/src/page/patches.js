@@ -99,7 +99,7 @@ function onPatchInstallDone(event) {
   }
   hidePatchProgress();
   onPatchRunFailed();
-  if (done.error !== '') showFailure('patches', done.error);
+  if (done.text !== '') showFailure('patches', done);
 }
 
 // The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.

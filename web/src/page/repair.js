@@ -2,7 +2,7 @@
 // the client archive on the CDN and fetches only what is missing or damaged. The same button
 // pauses a running repair; the next repair goes on from what is already in place.
 
-/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, errorText, failureKind,
+/* global COMMANDS, EVENTS, KINDS, $, invoke, onEvent, eventPayload, parseDonePayload, failureOf,
    describeFailure, onInfo, refreshInfo */
 
 let _repairRunning = false;
@@ -20,9 +20,9 @@ function setRepairRunning(running) {
 }
 
 // A failed repair in the player's words with what to do next; the launcher's own text goes to the log.
-function showRepairFailure(text) {
-  console.error('repair failed:', text);
-  const failure = describeFailure(text, 'repair');
+function showRepairFailure(err) {
+  console.error('repair failed:', failureOf(err).text);
+  const failure = describeFailure(err, 'repair');
   setRepairStatus(failure.step ? failure.sentence + ' ' + failure.step : failure.sentence);
 }
 
@@ -60,10 +60,10 @@ function onRepairDone(event) {
   const payload = eventPayload(event);
   if (done && done.ok) {
     setRepairStatus(repairReportText(payload[1] || {}));
-  } else if (done && failureKind(done.error) === 'paused') {
+  } else if (done && done.kind === KINDS.paused) {
     setRepairStatus('Paused. Verify and repair again to go on.');
-  } else if (done && done.error !== '') {
-    showRepairFailure(done.error);
+  } else if (done && done.text !== '') {
+    showRepairFailure(done);
   } else {
     setRepairStatus('');
   }
@@ -81,7 +81,7 @@ async function onRepairClick() {
     await invoke(COMMANDS.repairClient);
   } catch (err) {
     setRepairRunning(false);
-    showRepairFailure(errorText(err));
+    showRepairFailure(err);
   }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Failures the operating system reports, as errors: its own description for the text, and the kind
+// decided from the code (a full drive, a refused access), so that nobody reads it out of the words.
+#include <filesystem>
+#include <system_error>
+
+#include "core/result.hpp"
+
+namespace frostmarch {
+
+// DiskFull for a drive without room (full, over quota, file too large), NoPermission for a refused
+// access or a read-only drive, Failed for the rest.
+ErrorKind system_error_kind(std::error_code code);
+
+// The system's description of `code` ("No space left on device") with its kind.
+Error system_failure(std::error_code code);
+
+// The same for an errno value.
+Error errno_failure(int code);
+
+// The failure with the file or folder it is about in front: "PATH: text", its kind kept.
+Error about_path(const std::filesystem::path& path, Error error);
+
+}  // namespace frostmarch

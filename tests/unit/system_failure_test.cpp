@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "commands/names.hpp"
+#include "core/files.hpp"
+#include "core/system_failure.hpp"
+
+namespace frostmarch {
+namespace {
+
+// The kind comes from the system's code, the text is the system's own: the page tells a full disk
+// and a refused write apart by the kind, never by these words.
+TEST(SystemFailure, TheCodeDecidesTheKindAndTheSystemWordsTheText) {
+  struct Case {
+    int code;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {ENOSPC, ErrorKind::DiskFull},     {EDQUOT, ErrorKind::DiskFull},     {EFBIG, ErrorKind::DiskFull},
+      {EACCES, ErrorKind::NoPermission}, {EPERM, ErrorKind::NoPermission},  {EROFS, ErrorKind::NoPermission},
+      // A file that is not there is not a server's 404, nor a disk that is full.
+      {ENOENT, ErrorKind::Failed},       {EBADF, ErrorKind::Failed},        {EIO, ErrorKind::Failed},
+      {EISDIR, ErrorKind::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.code));
+    const Error error = errno_failure(c.code);
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(error.message, std::strerror(c.code));
+    EXPECT_EQ(system_failure(std::error_code(c.code, std::system_category())).kind, c.kind);
+  }
+}
+
+TEST(SystemFailure, FailuresOfRealFilesCarryTheirKind) {
+  const auto missing = read_whole_file(std::filesystem::temp_directory_path() / "frostmarch-no-such-file");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error_kind(), ErrorKind::Failed);
+  const auto full = write_whole_file("/dev/full", std::string(64 * 1024, 'x'));
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error(), "No space left on device");
+  EXPECT_EQ(full.error_kind(), ErrorKind::DiskFull);
+}
+
+TEST(SystemFailure, APathIsPutInFrontAndTheKindKept) {
+  const Error error = about_path("/games/wow/Data/patch-4.MPQ", errno_failure(ENOSPC));
+  EXPECT_EQ(error.message, "/games/wow/Data/patch-4.MPQ: No space left on device");
+  EXPECT_EQ(error.kind, ErrorKind::DiskFull);
+}
+
+// Every kind has its own name for the page.
+TEST(ErrorKindNames, EveryKindHasItsOwnName) {
+  std::set<std::string_view> seen;
+  for (int k = 0; k <= static_cast<int>(ErrorKind::BadSignature); ++k) {
+    EXPECT_TRUE(seen.insert(names::error_kind_name(static_cast<ErrorKind>(k))).second) << k;
+  }
+}
+
+}  // namespace
+}  // namespace frostmarch
