@@ -83,7 +83,8 @@ TEST(CliLauncherState, APatchRunRefusesPlacesNamedLikeDevicesAndInstallsTheRest)
                     "Windows keeps for a device; it was not installed. The patch file \"client/x.MPQ\": its place "
                     "\"Data/com1.MPQ\" is refused: \"com1.MPQ\" is a name Windows keeps for a device; it was not "
                     "installed. The server's patch list is at fault, not your computer; please tell the server's staff. "
-                    "The other files of the update are in place and the game can be launched."}}}))
+                    "The other files of the update are in place and the game can be launched.",
+                    "failed"}}}))
       << install.out;
   EXPECT_EQ(read_file(game / "Data" / "patch-4.MPQ"), "bytes");
   EXPECT_FALSE(std::filesystem::exists(game / "aux.txt"));

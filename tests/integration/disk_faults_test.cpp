@@ -35,7 +35,9 @@ TEST_F(DiskFaults, ADownloadBeyondTheFileSizeLimitEndsWithTheSystemsText) {
   const CliRun outcome = run({"download_full_client"}, 64 * 1024);
   EXPECT_EQ(outcome.exit_code, 1) << outcome.out << outcome.err;  // not killed by a signal
   ASSERT_FALSE(outcome.lines.empty());
-  EXPECT_EQ(outcome.lines.back(), (json{{"event", "download-full-client-done"}, {"payload", {false, "File too large"}}}));
+  const std::string archive_path = (game_.path() / "Cache" / "WL" / "client.zip").string();
+  EXPECT_EQ(outcome.lines.back(), (json{{"event", "download-full-client-done"},
+                                        {"payload", {false, archive_path + ": File too large", "disk-full"}}}));
 }
 
 TEST_F(DiskFaults, RealmListsKeepTheirOldContentWhenTheNewOneCannotBeWritten) {
