@@ -21,7 +21,10 @@ TEST(SystemFailure, TheCodeDecidesTheKindAndTheSystemWordsTheText) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {ENOSPC, ErrorKind::DiskFull},     {EDQUOT, ErrorKind::DiskFull},     {EFBIG, ErrorKind::DiskFull},
+      {ENOSPC, ErrorKind::DiskFull},     {EFBIG, ErrorKind::DiskFull},
+#ifdef EDQUOT
+      {EDQUOT, ErrorKind::DiskFull},
+#endif
       {EACCES, ErrorKind::NoPermission}, {EPERM, ErrorKind::NoPermission},  {EROFS, ErrorKind::NoPermission},
       // A file that is not there is not a server's 404, nor a disk that is full.
       {ENOENT, ErrorKind::Failed},       {EBADF, ErrorKind::Failed},        {EIO, ErrorKind::Failed},
@@ -32,7 +35,10 @@ TEST(SystemFailure, TheCodeDecidesTheKindAndTheSystemWordsTheText) {
     const Error error = errno_failure(c.code);
     EXPECT_EQ(error.kind, c.kind);
     EXPECT_EQ(error.message, std::strerror(c.code));
+#ifndef _WIN32
+    // Here the system's own codes are errno's (Windows has codes of its own).
     EXPECT_EQ(system_failure(std::error_code(c.code, std::system_category())).kind, c.kind);
+#endif
   }
 }
 
@@ -40,10 +46,12 @@ TEST(SystemFailure, FailuresOfRealFilesCarryTheirKind) {
   const auto missing = read_whole_file(std::filesystem::temp_directory_path() / "frostmarch-no-such-file");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error_kind(), ErrorKind::Failed);
+#ifndef _WIN32
   const auto full = write_whole_file("/dev/full", std::string(64 * 1024, 'x'));
   ASSERT_FALSE(full);
   EXPECT_EQ(full.error(), "No space left on device");
   EXPECT_EQ(full.error_kind(), ErrorKind::DiskFull);
+#endif
 }
 
 TEST(SystemFailure, APathIsPutInFrontAndTheKindKept) {
