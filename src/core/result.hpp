@@ -19,7 +19,7 @@ enum class ErrorKind {
   Insecure,     // the address, or a redirect on the way, is not HTTPS: not worth another attempt
   Busy,         // the same work is already running
   InvalidCall,  // an unknown command or arguments that do not fit it
-  DiskFull,     // the drive refused a write for want of room (full disk, quota, file too large)
+  DiskFull,     // the drive refused a write for want of room (full disk, quota)
   TooLittleSpace, // before any write: the drive has less free room than the work needs
   NoPermission, // the system refused access to a file or folder (rights, read-only drive)
   Damaged,      // bytes that do not read as what they should be (archive, digest, size)

@@ -7,7 +7,7 @@
 namespace frostmarch {
 
 ErrorKind system_error_kind(std::error_code code) {
-  if (code == std::errc::no_space_on_device || code == std::errc::file_too_large) return ErrorKind::DiskFull;
+  if (code == std::errc::no_space_on_device) return ErrorKind::DiskFull;
 #ifdef EDQUOT
   // Where errno has a quota error, the system's codes are errno's; it has no std::errc name.
   if ((code.category() == std::generic_category() || code.category() == std::system_category()) &&
@@ -22,7 +22,15 @@ ErrorKind system_error_kind(std::error_code code) {
   return ErrorKind::Failed;
 }
 
-Error system_failure(std::error_code code) { return make_error(code.message(), system_error_kind(code)); }
+Error system_failure(std::error_code code) {
+  if (code == std::errc::file_too_large) {
+    // The drive's file system has a limit per file (a FAT32 drive stops at 4 GB): freeing space does
+    // not help, another drive does.
+    return make_error(code.message() + " for this drive's file system; put the game folder on a drive "
+                                       "formatted with NTFS or ext4, which hold large files");
+  }
+  return make_error(code.message(), system_error_kind(code));
+}
 
 Error errno_failure(int code) { return system_failure(std::error_code(code, std::generic_category())); }
 

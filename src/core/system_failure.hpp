@@ -8,11 +8,13 @@
 
 namespace frostmarch {
 
-// DiskFull for a drive without room (full, over quota, file too large), NoPermission for a refused
-// access or a read-only drive, Failed for the rest.
+// DiskFull for a drive without room (full, over quota), NoPermission for a refused access or a
+// read-only drive, Failed for the rest (a file too large for the drive's file system among them:
+// room does not help there).
 ErrorKind system_error_kind(std::error_code code);
 
-// The system's description of `code` ("No space left on device") with its kind.
+// The system's description of `code` ("No space left on device") with its kind; for a file too
+// large for the file system, what to do about it too.
 Error system_failure(std::error_code code);
 
 // The same for an errno value.

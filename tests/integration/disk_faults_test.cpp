@@ -1,6 +1,11 @@
-// Writes that the system refuses part-way (a file-size limit here; a full disk behaves alike):
-// the player gets the system's text, and no game file is left empty or half written.
+// Writes that the system refuses part-way (a file-size limit here, as a FAT32 drive has; a full
+// disk behaves alike): the player gets the system's text, and no game file is left empty or half
+// written.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/system_failure.hpp"
 
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
@@ -36,8 +41,10 @@ TEST_F(DiskFaults, ADownloadBeyondTheFileSizeLimitEndsWithTheSystemsText) {
   EXPECT_EQ(outcome.exit_code, 1) << outcome.out << outcome.err;  // not killed by a signal
   ASSERT_FALSE(outcome.lines.empty());
   const std::string archive_path = (game_.path() / "Cache" / "WL" / "client.zip").string();
-  EXPECT_EQ(outcome.lines.back(), (json{{"event", "download-full-client-done"},
-                                        {"payload", {false, archive_path + ": File too large", "disk-full"}}}));
+  // Not a full disk: freeing space would not help.
+  EXPECT_EQ(outcome.lines.back(),
+            (json{{"event", "download-full-client-done"},
+                  {"payload", {false, archive_path + ": " + errno_failure(EFBIG).message, "failed"}}}));
 }
 
 TEST_F(DiskFaults, RealmListsKeepTheirOldContentWhenTheNewOneCannotBeWritten) {

@@ -21,7 +21,7 @@ TEST(SystemFailure, TheCodeDecidesTheKindAndTheSystemWordsTheText) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {ENOSPC, ErrorKind::DiskFull},     {EFBIG, ErrorKind::DiskFull},
+      {ENOSPC, ErrorKind::DiskFull},
 #ifdef EDQUOT
       {EDQUOT, ErrorKind::DiskFull},
 #endif
@@ -40,6 +40,15 @@ TEST(SystemFailure, TheCodeDecidesTheKindAndTheSystemWordsTheText) {
     EXPECT_EQ(system_failure(std::error_code(c.code, std::system_category())).kind, c.kind);
 #endif
   }
+}
+
+// A FAT32 drive refuses a file over 4 GB with room to spare: the player is sent to another drive,
+// never told to free space.
+TEST(SystemFailure, AFileTooLargeForTheFileSystemIsNotAFullDisk) {
+  const Error error = errno_failure(EFBIG);
+  EXPECT_EQ(error.kind, ErrorKind::Failed);
+  EXPECT_TRUE(error.message.starts_with(std::strerror(EFBIG))) << error.message;
+  EXPECT_NE(error.message.find("NTFS"), std::string::npos) << error.message;
 }
 
 TEST(SystemFailure, FailuresOfRealFilesCarryTheirKind) {
