@@ -1,9 +1,13 @@
 #include "client_install/client_archive.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "commands/names.hpp"
@@ -22,8 +26,12 @@
 namespace frostmarch {
 namespace {
 
-// One buffer carries every entry from the archive to its file.
+// Each worker's one buffer carries its entries from the archive to their files.
 constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
+// Entries are unpacked by this many workers at once, each with a reader of the archive of its own:
+// copying an entry from the system's cache into its new file keeps a core busy, so a second one
+// nearly halves the wait between the end of the download and a playable game.
+constexpr std::size_t kUnpackWorkers = 2;
 
 std::string ascii_lower(std::string text) {
   for (char& c : text) {
@@ -39,9 +47,9 @@ void send_progress(EventSink& events, std::size_t current, std::size_t total) {
 
 // Why unpacking stopped: the archive's bytes are bad (fetching it again helps), the archive needs
 // something this reader lacks, names files that would not be the same on every system, or names an
-// entry this system cannot give a file (fetching it again does not), the disk refused a write, or
-// the launcher is closing.
-enum class Fault { DamagedArchive, UnsupportedArchive, UnsafeNames, UnusableName, Disk, Stopped };
+// entry this system cannot give a file (fetching it again does not), a link in the game folder
+// would carry an entry outside it, the disk refused a write, or the launcher is closing.
+enum class Fault { DamagedArchive, UnsupportedArchive, UnsafeNames, UnusableName, OutsideFolder, Disk, Stopped };
 
 struct UnpackFailure {
   Fault fault;
@@ -56,6 +64,9 @@ Fault fault_of_reader_error(const std::string& text) {
 // The player sees what went wrong and what to do next. A damaged archive is removed, so the next
 // download fetches a fresh copy instead of failing on the same bytes for ever.
 Error explain(const UnpackFailure& failure, const std::string& entry_name, const std::filesystem::path& game_folder) {
+  if (failure.fault == Fault::OutsideFolder) {
+    return make_error("Refusing to write " + entry_name + ": a link leads it outside the game folder");
+  }
   std::string text = failure.text;
   if (!entry_name.empty()) text += " (unpacking " + entry_name + ")";
   switch (failure.fault) {
@@ -71,6 +82,8 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
       return make_error("The server's client archive cannot be installed: " + text + "; " + kArchiveNameAdvice);
     case Fault::UnusableName:
       return make_error(text + ". " + kUnusableNameAdvice);
+    case Fault::OutsideFolder:
+      break;  // told above, without the entry in brackets
     case Fault::Disk:
       return make_error(text + ". No file was left half-written. " + disk_failure_step(failure.kind, "the download") +
                             " to finish the installation.",
@@ -86,15 +99,19 @@ bool is_wow_exe_entry(const std::filesystem::path& relative) {
   return !relative.empty() && ascii_lower(relative.begin()->string()) == "wow.exe";
 }
 
-// Central-directory order, except that Wow.exe comes last: the game counts as installed when
+// The entries in central-directory order, Wow.exe's apart: the game counts as installed when
 // Wow.exe is there, so it must not be there before every other entry is.
-std::vector<std::size_t> unpack_order(const zip::Archive& archive) {
-  std::vector<std::size_t> order(archive.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
+struct UnpackOrder {
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> last;
+};
+
+UnpackOrder unpack_order(const zip::Archive& archive) {
+  UnpackOrder order;
+  for (std::size_t i = 0; i < archive.size(); ++i) {
     const auto relative = entry_relative_path(archive.entry(i).name);
-    return !relative || !is_wow_exe_entry(*relative);
-  });
+    (relative && is_wow_exe_entry(*relative) ? order.last : order.first).push_back(i);
+  }
   return order;
 }
 
@@ -143,6 +160,105 @@ class TouchedFolders {
   std::set<std::filesystem::path> folders_;
 };
 
+struct EntryFailure {
+  UnpackFailure failure;
+  std::string entry_name;
+};
+
+// One entry into its place; nothing for an entry that is skipped (a name that is not a plain
+// relative path, or one of the launcher's own files: the CDN never replaces the launcher, its
+// configuration or its records).
+std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t index, const std::filesystem::path& game_folder,
+                                         std::vector<char>& buffer, const PauseFlag& stop,
+                                         const std::function<void(const std::filesystem::path&)>& touch) {
+  const zip::Entry& entry = archive.entry(index);
+  auto reader = archive.open_entry(index);
+  if (!reader) return EntryFailure{{fault_of_reader_error(reader.error()), reader.error()}, entry.name};
+  const auto relative = entry_relative_path(entry.name);
+  if (!relative || is_launcher_file(*relative)) return std::nullopt;
+  const auto target = game_folder / *relative;
+  std::error_code ignored;
+  if (entry.is_folder()) {
+    if (is_inside_game_folder(game_folder, target)) std::filesystem::create_directories(target, ignored);
+    return std::nullopt;
+  }
+  // Checked before any folder is made: a link on the way must not carry folders outside either.
+  if (!is_inside_game_folder(game_folder, target)) return EntryFailure{{Fault::OutsideFolder, ""}, entry.name};
+  std::filesystem::create_directories(target.parent_path(), ignored);
+  touch(target);
+  if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
+    return EntryFailure{{fault_of_entry_file(failure->cause), failure->text, failure->kind}, entry.name};
+  }
+  return std::nullopt;
+}
+
+// What the workers of one unpacking share: the count of entries done (sent as progress), the
+// folders they touched, and the first failure, after which no worker takes another entry (the
+// others finish the one they are writing).
+class UnpackRun {
+ public:
+  UnpackRun(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop, std::size_t total)
+      : game_folder_(game_folder), events_(events), stop_(stop), total_(total), touched_(game_folder) {}
+
+  // Unpacks `entries` with up to `workers` workers, each taking the next entry nobody has taken;
+  // the first worker reads through `archive`, the others open the archive again for readers of
+  // their own (one that cannot leaves the entries to the others).
+  void unpack(zip::Archive& archive, const std::vector<std::size_t>& entries, std::size_t workers) {
+    std::atomic<std::size_t> next = 0;
+    auto work = [&](zip::Archive& reader) {
+      std::vector<char> buffer(kCopyBufferBytes);
+      for (std::size_t taken; !failed() && (taken = next++) < entries.size();) {
+        const std::size_t index = entries[taken];
+        if (is_set(stop_)) return fail({{Fault::Stopped, ""}, reader.entry(index).name});
+        auto failure = unpack_entry(reader, index, game_folder_, buffer, stop_,
+                                    [this](const std::filesystem::path& file) { touch(file); });
+        if (failure) return fail(std::move(*failure));
+        entry_done();
+      }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < std::min(workers, entries.size()); ++i) {
+      helpers.emplace_back([&] {
+        if (auto reader = zip::Archive::open(client_archive_path(game_folder_))) work(reader.value());
+      });
+    }
+    work(archive);
+  }
+
+  // The first failure, once every worker has ended.
+  const std::optional<EntryFailure>& failure() const { return failure_; }
+  const TouchedFolders& touched() const { return touched_; }
+  void started() { send_progress(events_, 0, total_); }
+
+ private:
+  bool failed() {
+    const std::lock_guard lock(mutex_);
+    return failure_.has_value();
+  }
+  void fail(EntryFailure failure) {
+    const std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(failure);
+  }
+  void touch(const std::filesystem::path& file) {
+    const std::lock_guard lock(mutex_);
+    touched_.add(file);
+  }
+  // Under the lock, so that the page sees the count rise in order.
+  void entry_done() {
+    const std::lock_guard lock(mutex_);
+    send_progress(events_, ++done_, total_);
+  }
+
+  std::filesystem::path game_folder_;
+  EventSink& events_;
+  PauseFlag stop_;
+  std::size_t total_;
+  std::mutex mutex_;
+  std::size_t done_ = 0;
+  TouchedFolders touched_;
+  std::optional<EntryFailure> failure_;
+};
+
 }  // namespace
 
 Status verify_client_archive(const std::filesystem::path& game_folder, const std::string& expected,
@@ -174,39 +290,13 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
   }
   // Judged before the first entry is written: an archive refused here leaves the game folder as it was.
   if (auto names = check_entry_names(*archive); !names) return explain({Fault::UnsafeNames, names.error()}, "", game_folder);
-  const std::size_t total = archive->size();
-  send_progress(events, 0, total);
-  std::vector<char> buffer(kCopyBufferBytes);
-
-  TouchedFolders touched(game_folder);
-  std::size_t done = 0;
-  for (const std::size_t i : unpack_order(*archive)) {
-    const zip::Entry& entry = archive->entry(i);
-    if (is_set(stop)) return explain({Fault::Stopped, ""}, entry.name, game_folder);
-    auto reader = archive->open_entry(i);
-    if (!reader) return explain({fault_of_reader_error(reader.error()), reader.error()}, entry.name, game_folder);
-    // An entry naming one of the launcher's own files is skipped like one that is not a plain name:
-    // the CDN never replaces the launcher, its configuration or its records.
-    if (auto relative = entry_relative_path(entry.name); relative && !is_launcher_file(*relative)) {
-      const auto target = game_folder / *relative;
-      std::error_code ignored;
-      if (entry.is_folder()) {
-        if (is_inside_game_folder(game_folder, target)) std::filesystem::create_directories(target, ignored);
-      } else {
-        // Checked before any folder is made: a link on the way must not carry folders outside either.
-        if (!is_inside_game_folder(game_folder, target)) {
-          return make_error("Refusing to write " + entry.name + ": a link leads it outside the game folder");
-        }
-        std::filesystem::create_directories(target.parent_path(), ignored);
-        touched.add(target);
-        if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
-          return explain({fault_of_entry_file(failure->cause), failure->text, failure->kind}, entry.name, game_folder);
-        }
-      }
-    }
-    send_progress(events, ++done, total);
-  }
-  if (auto flushed = touched.flush(); !flushed) {
+  UnpackRun run(game_folder, events, stop, archive->size());
+  run.started();
+  const UnpackOrder order = unpack_order(*archive);
+  run.unpack(archive.value(), order.first, kUnpackWorkers);
+  if (!run.failure()) run.unpack(archive.value(), order.last, 1);
+  if (const auto& failed = run.failure()) return explain(failed->failure, failed->entry_name, game_folder);
+  if (auto flushed = run.touched().flush(); !flushed) {
     return explain({Fault::Disk, flushed.error(), flushed.error_kind()}, "", game_folder);
   }
   return {};

@@ -16,8 +16,8 @@ namespace frostmarch {
 Status verify_client_archive(const std::filesystem::path& game_folder, const std::string& expected,
                              const std::optional<std::string>& known_digest = std::nullopt);
 
-// Unpacks every entry in central-directory order, Wow.exe last, sending "client-extract-progress"
-// before the first entry and after each one. Each file is written under a temporary name and
+// Unpacks every entry, two at a time in central-directory order, Wow.exe last once all others are
+// in place, sending "client-extract-progress" before the first entry and after each one. Each file is written under a temporary name and
 // renamed into place when complete, so a file under its real name is never half-written. Entries
 // whose names leave the game folder are skipped; an archive naming a file that would not be the
 // same on every system (archive/entry_names_check.hpp) is refused before anything is written, the
