@@ -7,6 +7,7 @@
 #include "game/launch.hpp"
 #include "news/news.hpp"
 #include "patches/patch_commands.hpp"
+#include "patches/patch_recheck.hpp"
 #include "patches/patched_files.hpp"
 #include "selfupdate/selfupdate_commands.hpp"
 
@@ -24,7 +25,7 @@ std::vector<CommandSpec> launcher_commands() {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
   append(table, game_commands());
-  append(table, client_download_commands(prepare_game_client, patched_file_paths));
+  append(table, client_download_commands(prepare_game_client, patched_file_paths, recheck_patch_files));
   append(table, app_info_commands());
   append(table, patch_commands());
   append(table, selfupdate_commands());

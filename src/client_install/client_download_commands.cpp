@@ -6,7 +6,8 @@
 namespace frostmarch {
 
 std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepare_client,
-                                                  const PatchedFiles& patched_files) {
+                                                  const PatchedFiles& patched_files,
+                                                  const RecheckPatches& recheck_patches) {
   auto start = [prepare_client](DownloadKind kind) {
     return [prepare_client, kind](const CommandContext& context, const CommandArgs&) {
       return start_client_download(context, kind, prepare_client);
@@ -16,8 +17,8 @@ std::vector<CommandSpec> client_download_commands(const ClientPreparation& prepa
       {names::command::kDownloadFullClient, {}, start(DownloadKind::Full), names::event::kDownloadFullClientDone},
       {names::command::kDownloadTestClient, {}, start(DownloadKind::Test), names::event::kDownloadFullClientDone},
       {names::command::kRepairClient, {},
-       [patched_files](const CommandContext& context, const CommandArgs&) {
-         return start_client_repair(context, patched_files);
+       [patched_files, recheck_patches](const CommandContext& context, const CommandArgs&) {
+         return start_client_repair(context, patched_files, recheck_patches);
        },
        names::event::kRepairClientDone},
       {names::command::kGetInstallSpace, {},

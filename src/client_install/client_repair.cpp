@@ -92,6 +92,8 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   RepairReport report;
   report.checked_files = check->checked_files;
   report.patched = check->patched;
+  // Patch files come from the patch list, not the archive: the patches feature checks them.
+  if (job.recheck_patches) report.patch_files_due = job.recheck_patches(job.config, job.game_folder);
   std::vector<char> buffer(kCopyBufferBytes);
   const std::size_t count = check->damaged.size();
   for (std::size_t k = 0; k < count; ++k) {
@@ -107,7 +109,10 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
 }  // namespace
 
 nlohmann::json RepairReport::to_json() const {
-  return {{"checkedFiles", checked_files}, {"repairedFiles", repaired}, {"patchedFiles", patched}};
+  return {{"checkedFiles", checked_files},
+          {"repairedFiles", repaired},
+          {"patchedFiles", patched},
+          {"patchFilesDue", patch_files_due}};
 }
 
 Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
@@ -123,7 +128,8 @@ Result<RepairReport> run_client_repair(const ClientRepairJob& job) {
   return report;
 }
 
-Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files) {
+Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files,
+                                         RecheckPatches recheck_patches) {
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
   if (!is_wow_installed(*game_folder)) return make_error(kNotInstalled);
@@ -136,7 +142,7 @@ Result<CommandReply> start_client_repair(const CommandContext& context, PatchedF
   auto manifest = fetch_client_manifest(config, DownloadKind::Full);
   if (!manifest) return std::move(manifest).take_error();
   ClientRepairJob job{std::move(config), *game_folder, archive_key_of(*manifest), context.events, context.state,
-                      std::move(patched_files)};
+                      std::move(patched_files), std::move(recheck_patches)};
   return CommandReply::then_start(std::move(slot).value(), [job = std::move(job)](const JobContext&) -> JobOutcome {
     auto report = run_client_repair(job);
     if (!report) return std::move(report).take_error();

@@ -27,6 +27,11 @@ namespace frostmarch {
 using PatchedFiles = std::function<std::vector<std::filesystem::path>(const LauncherConfig& config,
                                                                       const std::filesystem::path& game_folder)>;
 
+// The patch files of the newest release that are missing or whose bytes, read anew, differ from
+// the patch list; after it, the next update fetches them. Supplied by the patches feature too.
+using RecheckPatches = std::function<std::vector<std::string>(const LauncherConfig& config,
+                                                              const std::filesystem::path& game_folder)>;
+
 struct ClientRepairJob {
   LauncherConfig config;
   std::filesystem::path game_folder;
@@ -34,13 +39,16 @@ struct ClientRepairJob {
   std::shared_ptr<EventSink> events;
   std::shared_ptr<AppState> state;
   PatchedFiles patched_files;
+  RecheckPatches recheck_patches;
 };
 
-// What a repair did, for the page: {"checkedFiles", "repairedFiles": [names], "patchedFiles": [names]}.
+// What a repair did, for the page: {"checkedFiles", "repairedFiles": [names], "patchedFiles": [names],
+// "patchFilesDue": [names in the patch list]}.
 struct RepairReport {
   std::size_t checked_files = 0;
   std::vector<std::string> repaired;
   std::vector<std::string> patched;
+  std::vector<std::string> patch_files_due;  // left for "Update game", which fetches them
   nlohmann::json to_json() const;
 };
 
@@ -50,6 +58,7 @@ Result<RepairReport> run_client_repair(const ClientRepairJob& job);
 // The command behind repair_client: the client slot (shared with the download), checks, descriptor,
 // then the job for the worker service, which ends with "repair-client-done", [true, report] or
 // [false, text].
-Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files);
+Result<CommandReply> start_client_repair(const CommandContext& context, PatchedFiles patched_files,
+                                         RecheckPatches recheck_patches);
 
 }  // namespace frostmarch

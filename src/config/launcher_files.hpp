@@ -6,7 +6,8 @@
 //     wow-frostmarch-launcher-new.exe, launcher-update.bat and launcher-update-failed.txt;
 //   - config.json and manifest.json;
 //   - Cache/WL and everything in it (the download, its marker, the repair's copy, the writer
-//     lock); the rest of Cache (WDB and the like) is the game's own cache;
+//     lock, the remembered digests of patch files); the rest of Cache (WDB and the like) is the
+//     game's own cache;
 //   - the names files are received under before they take their place, anywhere: *.part,
 //     *.part.resume, *.segments, *.frostmarch-unpacking and *.tmp-*.
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
 #include "core/files.hpp"
+#include "patches/digest_memo.hpp"
 #include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
@@ -28,17 +29,21 @@ std::filesystem::path receiving_path(const std::filesystem::path& destination) {
 }
 
 // A received file the patch list states a size or digest for must have them; one that does not is
-// removed so that the next run fetches it afresh rather than continuing its bytes.
-Status check_received(const VersionFile& file, const std::filesystem::path& received, std::uint64_t size) {
+// removed so that the next run fetches it afresh rather than continuing its bytes. The digest read
+// here, when the list states one, is the one the memo keeps of the installed file.
+Result<std::optional<std::string>> check_received(const VersionFile& file, const std::filesystem::path& received,
+                                                   std::uint64_t size) {
   std::string differs;
+  std::optional<std::string> digest;
   if (file.size && *file.size != size) {
     differs = "its size";
   } else if (file.sha256) {
-    auto digest = sha256_file_hex(received);
-    if (!digest) return about_path(received, std::move(digest).take_error());
+    auto read = sha256_file_hex(received);
+    if (!read) return about_path(received, std::move(read).take_error());
+    digest = std::move(read).value();
     if (*digest != *file.sha256) differs = "its SHA-256";
   }
-  if (differs.empty()) return {};
+  if (differs.empty()) return digest;
   discard_download(received);
   return make_error("The patch file \"" + file.name + "\" from the CDN is not the one the server's patch list describes (" +
                         differs + " differs), so it was not installed. Try \"Update game\" again later; if this " +
@@ -91,8 +96,9 @@ Error unusable_destination(const PlannedPatchFile& file, const std::string& syst
 
 class PatchFetcher {
  public:
-  PatchFetcher(const LauncherConfig& config, EventSink& events, PauseFlag stop, std::size_t file_count)
-      : config_(config), events_(events), stop_(std::move(stop)), file_count_(file_count) {}
+  PatchFetcher(const LauncherConfig& config, EventSink& events, PauseFlag stop, std::size_t file_count,
+               DigestMemo& digests)
+      : config_(config), events_(events), stop_(std::move(stop)), file_count_(file_count), digests_(digests) {}
 
   // Fetches one file into place, continuing the bytes an earlier run received of the same object.
   Status fetch(std::size_t index, const PlannedPatchFile& file) {
@@ -116,8 +122,10 @@ class PatchFetcher {
       if (size.error_kind() != ErrorKind::Paused && file_name_refused(temp)) return unusable_destination(file, size.error());
       return std::move(size).take_error();
     }
-    if (auto checked = check_received(*file.file, temp, *size); !checked) return checked;
+    auto digest = check_received(*file.file, temp, *size);
+    if (!digest) return std::move(digest).take_error();
     if (auto moved = move_into_place(temp, file.destination); !moved) return moved;
+    if (*digest) digests_.remember(file.destination, std::move(**digest));
     completed_bytes_ += *size;
     return {};
   }
@@ -127,20 +135,15 @@ class PatchFetcher {
   EventSink& events_;
   PauseFlag stop_;
   std::size_t file_count_;
+  DigestMemo& digests_;
   std::uint64_t completed_bytes_ = 0;
 };
 
-}  // namespace
-
-Status run_patch_installation(const LauncherConfig& config, const std::filesystem::path& game_folder,
-                              EventSink& events, PauseFlag stop) {
-  auto remote = fetch_remote_versions(config);
-  if (!remote) return std::move(remote).take_error();
-  if (remote->versions.empty()) return make_error("version.json has no versions");
-  const VersionEntry& release = remote->versions.front();
-
+// Everything after the list is read: the plan, the transfers and the manifest.
+Status install_release(const LauncherConfig& config, const std::filesystem::path& game_folder,
+                       const VersionEntry& release, EventSink& events, PauseFlag stop, DigestMemo& digests) {
   Manifest manifest = load_manifest(game_folder);
-  const std::vector<PlannedPatchFile> plan = plan_patch_files(game_folder, release, manifest);
+  const std::vector<PlannedPatchFile> plan = plan_patch_files(game_folder, release, manifest, digests);
   std::vector<PlannedPatchFile> selected;
   std::vector<const PlannedPatchFile*> refused;
   std::vector<const PlannedPatchFile*> blocked;
@@ -153,7 +156,7 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
     if (file.state == PatchFileState::Blocked) blocked.push_back(&file);
   }
 
-  PatchFetcher fetcher(config, events, std::move(stop), selected.size());
+  PatchFetcher fetcher(config, events, std::move(stop), selected.size(), digests);
   for (std::size_t index = 0; index < selected.size(); ++index) {
     if (auto status = fetcher.fetch(index, selected[index]); !status) return status;
     manifest.files[selected[index].file->name] = "ok";
@@ -168,6 +171,21 @@ Status run_patch_installation(const LauncherConfig& config, const std::filesyste
   manifest.version = release.version;
   manifest.last_update = rfc3339_utc_now();
   return save_manifest(game_folder, manifest);
+}
+
+}  // namespace
+
+Status run_patch_installation(const LauncherConfig& config, const std::filesystem::path& game_folder,
+                              EventSink& events, PauseFlag stop) {
+  auto remote = fetch_remote_versions(config);
+  if (!remote) return std::move(remote).take_error();
+  if (remote->versions.empty()) return make_error("version.json has no versions");
+
+  DigestMemo digests = DigestMemo::load(game_folder);
+  const Status installed = install_release(config, game_folder, remote->versions.front(), events, std::move(stop), digests);
+  // The digests read and received stay remembered after a failure too: the next run needs them.
+  digests.save();
+  return installed;
 }
 
 }  // namespace frostmarch

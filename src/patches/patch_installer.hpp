@@ -1,6 +1,7 @@
 #pragma once
 // Brings the game folder to the newest patch release: fetches every missing or empty file of the
-// first release of version.json, then records the release in manifest.json.
+// first release of version.json, and every one unlike the size or digest the list states of it,
+// then records the release in manifest.json.
 #include <filesystem>
 
 #include "commands/app_state.hpp"

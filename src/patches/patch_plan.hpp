@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "patches/digest_memo.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
 
 namespace frostmarch {
 
 enum class PatchFileState {
-  Missing,    // to be fetched
-  Installed,  // present and non-empty, or an empty file the launcher itself fetched
+  Missing,    // to be fetched: not there, empty, or unlike what the list states of it
+  Installed,  // present and non-empty, or an empty file the launcher itself fetched, and of the
+              // size and digest the list states, when it states them
   Refused,    // its destination lies outside the game folder; never written
   UnsafeName,  // its destination would not be the same file on every system, or differs from an
                // earlier file's only in letter case; never written, and the list is at fault
@@ -30,8 +32,11 @@ struct PlannedPatchFile {
 // Every file of the release in list order. A destination is judged as written in the list
 // (core/portable_path.hpp) before anything else is asked of it. An empty file counts as installed when manifest.json
 // records that the launcher fetched it: the server's copy is empty too, and fetching it on every
-// run would keep the update due for ever.
+// run would keep the update due for ever. A file the list states a `size` or `sha256` for is
+// missing while it has another size or digest, so a patch republished under its name is fetched
+// again; its digest comes from `digests`, which reads it only when it changed since it was last read.
+// Lists without these members keep the rule that any non-empty file counts as installed.
 std::vector<PlannedPatchFile> plan_patch_files(const std::filesystem::path& game_folder, const VersionEntry& release,
-                                               const Manifest& manifest);
+                                               const Manifest& manifest, DigestMemo& digests);
 
 }  // namespace frostmarch

@@ -10,7 +10,9 @@ namespace frostmarch {
 PatchStatus check_patch_status(const std::filesystem::path& game_folder, const LauncherConfig& config) {
   const auto remote = fetch_remote_versions(config);
   if (!remote || remote->versions.empty()) return {};
-  const auto plan = plan_patch_files(game_folder, remote->versions.front(), load_manifest(game_folder));
+  DigestMemo digests = DigestMemo::load(game_folder);
+  const auto plan = plan_patch_files(game_folder, remote->versions.front(), load_manifest(game_folder), digests);
+  digests.save();
   // A file a folder stands in for is due as well: the installer then names the folder.
   const bool any_due = std::any_of(plan.begin(), plan.end(), [](const PlannedPatchFile& file) {
     return file.state == PatchFileState::Missing || file.state == PatchFileState::Blocked;

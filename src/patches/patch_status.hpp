@@ -13,7 +13,8 @@ struct PatchStatus {
   std::optional<std::string> latest_version;
 };
 
-// Never fails: an unreachable CDN or an unreadable list means no update.
+// Never fails: an unreachable CDN or an unreadable list means no update. A listed file is read only
+// when it changed since the launcher last read it (patches/digest_memo.hpp).
 PatchStatus check_patch_status(const std::filesystem::path& game_folder, const LauncherConfig& config);
 
 }  // namespace frostmarch

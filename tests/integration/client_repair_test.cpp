@@ -155,6 +155,12 @@ TEST_P(ClientRepair, RestoresDamagedFilesFetchingOnlyTheDirectoryAndThoseEntries
   // A patch release replaced Data/patch.MPQ; the archive's older copy must not come back.
   write_file(game_ / "Data/patch.MPQ", "patched");
   write_file(game_ / "manifest.json", R"({"version":"12","last_update":"","files":{"client/Data/patch.MPQ":"ok"}})");
+  // The patch list states Data/patch.MPQ as it is, and another patch file that the realm has since
+  // changed on the CDN: the repair leaves that one to "Update game" and says so.
+  write_file(game_ / "Data/patch-2.MPQ", "old");
+  cdn_.put("version.json", R"({"versions":[{"version":"12","files":[{"name":"client/Data/patch.MPQ","size":7,"sha256":")" +
+                               sha256_of("patched") + R"("},{"name":"client/Data/patch-2.MPQ","size":3,"sha256":")" +
+                               sha256_of("new") + R"("}]}]})");
   const std::size_t logged_before = cdn_.requests().size();
 
   const CliRun run = run_repair();
@@ -164,6 +170,7 @@ TEST_P(ClientRepair, RestoresDamagedFilesFetchingOnlyTheDirectoryAndThoseEntries
   ASSERT_EQ(report[0], true) << run.out;
   EXPECT_EQ(report[1]["repairedFiles"], json({"Data/common.MPQ", "Data/expansion.MPQ", "Data/enUS/locale-enUS.MPQ"}));
   EXPECT_EQ(report[1]["patchedFiles"], json({"Data/patch.MPQ"}));
+  EXPECT_EQ(report[1]["patchFilesDue"], json({"client/Data/patch-2.MPQ"}));
   EXPECT_EQ(report[1]["checkedFiles"], entries_.size() - 2);  // the folder and the patched file are not checked
 
   for (const auto& entry : entries_) {

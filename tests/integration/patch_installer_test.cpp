@@ -12,6 +12,7 @@
 #include "patches/manifest.hpp"
 #include "patches/patch_commands.hpp"
 #include "patches/patch_installer.hpp"
+#include "patches/patch_recheck.hpp"
 #include "patches/patch_status.hpp"
 #include "support/call_command.hpp"
 #include "support/command_reply.hpp"
@@ -44,10 +45,12 @@ std::vector<json> payloads(const testing::RecordingEventSink& events, const std:
 }
 
 // Nothing but the named entries (and their folders) in the game folder: no leftover partial files.
+// The launcher's own Cache/WL (the digests it remembers) is not among them.
 std::vector<std::string> files_below(const std::filesystem::path& root) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(root).generic_string());
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (!entry.is_directory() && !relative.starts_with("Cache/WL/")) files.push_back(relative);
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -164,6 +167,44 @@ TEST_F(PatchInstallerOnNginx, AFileUnlikeTheSizeOrDigestTheListStatesIsNotInstal
   EXPECT_EQ(run().error(), "the sha256 of \"one.MPQ\" is not 64 hexadecimal digits");
   cdn_.put("version.json", R"({"versions":[{"version":"9","files":[{"name":"one.MPQ","size":18446744073709551615}]}]})");
   EXPECT_EQ(run().error(), "the size of \"one.MPQ\" (18446744073709551615 bytes) is more than a file can hold");
+}
+
+// A realm changes a patch file in place: the same name and size, other bytes.
+TEST_F(PatchInstallerOnNginx, AFileRepublishedUnderItsNameReachesTheFolderAndAStartReadsNoUnchangedFile) {
+  const std::string first = testing::patterned_bytes(256 * 1024, 1);
+  const std::string second = testing::patterned_bytes(256 * 1024, 2);
+  const auto publish = [&](const std::string& bytes, const std::string& label) {
+    cdn_.put("client/patch-4.MPQ", bytes);
+    cdn_.put("version.json", R"({"versions":[{"version":")" + label + R"(","files":[{"name":"client/patch-4.MPQ","size":)" +
+                                 std::to_string(bytes.size()) + R"(,"sha256":")" + testing::sha256_of(bytes) + R"("}]}]})");
+  };
+  const auto config = config_for(cdn_.base_url());
+  const auto update_available = [&] { return check_patch_status(game(), config).update_available; };
+  const auto installed = game() / "Data" / "patch-4.MPQ";
+
+  publish(first, "4");
+  ASSERT_TRUE(run());
+  EXPECT_FALSE(update_available());
+  publish(second, "4.1");
+  EXPECT_TRUE(update_available());
+  const Status republished = run();
+  ASSERT_TRUE(republished) << republished.error();
+  EXPECT_EQ(read_file(installed), second);
+  EXPECT_EQ(load_manifest(game()).version, "4.1");
+  EXPECT_FALSE(update_available());
+
+  // Other bytes behind the launcher's back, size and time kept: a start goes by the digest it
+  // remembers rather than reading the file, so the change does not show...
+  const auto modified = std::filesystem::last_write_time(installed);
+  write_file(installed, first);
+  std::filesystem::last_write_time(installed, modified);
+  EXPECT_FALSE(update_available());
+  // ...until verify and repair reads the file; the next update then puts it right.
+  EXPECT_EQ(recheck_patch_files(config, game()), std::vector<std::string>{"client/patch-4.MPQ"});
+  EXPECT_TRUE(update_available());
+  ASSERT_TRUE(run());
+  EXPECT_EQ(read_file(installed), second);
+  EXPECT_EQ(recheck_patch_files(config, game()), std::vector<std::string>{});
 }
 
 TEST_F(PatchInstallerOnNginx, RefusesErrorsInTheListWithoutTouchingTheManifest) {

@@ -8,7 +8,7 @@ const path = require('node:path');
 const { launchBrowser, newPage } = require('./support/browser');
 const { openLauncher, waitForStartup } = require('./support/real-launcher');
 const { textOf, waitForText, waitForClass, waitForShown, takeFailure } = require('./support/wait');
-const { randomBytes, clientOnCdn } = require('./support/fixtures');
+const { randomBytes, sha256, clientOnCdn } = require('./support/fixtures');
 const { screenshot } = require('./support/screenshots');
 
 let browser;
@@ -123,6 +123,25 @@ test('"Verify and repair" puts a damaged file right, says which, and then finds 
   await page.click('#settings-repair-btn');
   await waitForText(page, '#settings-repair-status', 'All 3 files are intact.');
   assert.deepEqual(page.alerts, []);
+});
+
+test('"Verify and repair" names a patch file the realm has changed since and leaves it to "Update game"', async (t) => {
+  const client = { 'Wow.exe': 'MZ the client', 'Data/common.MPQ': randomBytes(64 * 1024) };
+  const patch = randomBytes(32 * 1024);
+  const versions = { versions: [{ version: '5', files: [{ name: 'patches/5/patch-5.MPQ', size: patch.length, sha256: sha256(patch) }] }] };
+  const launcher = await openLauncher(await newPage(browser), {
+    cdnFiles: { ...clientOnCdn(client), 'version.json': JSON.stringify(versions), 'patches/5/patch-5.MPQ': patch },
+    // The patch file as the realm published it before under the same name: the same size, other bytes.
+    gameFiles: { ...client, 'Data/patch-5.MPQ': randomBytes(32 * 1024) },
+  });
+  t.after(() => launcher.close());
+  const { page } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  await page.click('#settings-repair-btn');
+  await waitForText(page, '#settings-repair-status',
+    'All 2 files are intact. 1 patch file differs from the server\'s patch list; "Update game" fetches it again.');
+  assert.equal(await textOf(page, '#btn-launch-or-update'), 'Update game');
 });
 
 test('"Verify and repair" waits for an installed client', async (t) => {

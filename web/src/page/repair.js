@@ -38,6 +38,11 @@ function repairReportText(report) {
     ? 'All ' + plural(Number(report.checkedFiles) || 0, 'file') + ' are intact.'
     : 'Repaired ' + plural(repaired.length, 'file') + ': ' + repaired.join(', ') + '.';
   if (patched > 0) text += ' ' + plural(patched, 'patched file') + ' left as the patches installed them.';
+  const due = Array.isArray(report.patchFilesDue) ? report.patchFilesDue.length : 0;
+  if (due > 0) {
+    text += ' ' + plural(due, 'patch file') + (due === 1 ? ' differs' : ' differ') +
+      ' from the server\'s patch list; "Update game" fetches ' + (due === 1 ? 'it' : 'them') + ' again.';
+  }
   return text;
 }
 
