@@ -1,7 +1,7 @@
 'use strict';
-// ESLint over the page's scripts and the JavaScript that tests and measures it. The page's scripts
-// are plain browser scripts joined into one (web/bundles.json): each names what it takes from the
-// others in a /* global */ comment and what it offers them in an /* exported */ comment.
+// ESLint over the page's modules and scripts and the JavaScript that builds, tests and measures the
+// page. The page's modules name what they take from each other in import statements, which the
+// bundle step checks against what each module exports (web/bundle-page.js).
 const js = require('@eslint/js');
 const globals = require('globals');
 
@@ -9,8 +9,18 @@ module.exports = [
   { ignores: ['build*/**', 'node_modules/**'] },
   js.configs.recommended,
   {
-    files: ['web/**/*.js'],
+    // The page's modules, bundled into one script at build time.
+    files: ['web/src/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: globals.browser },
+  },
+  {
+    // The bridge scripts each shell puts in front of the page as they are.
+    files: ['web/bridge/**/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
+    files: ['web/bundle-page.js'],
+    languageOptions: { sourceType: 'commonjs', globals: globals.node },
   },
   {
     // Node programs whose page.evaluate() callbacks run in the browser.

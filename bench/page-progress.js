@@ -8,13 +8,14 @@
 const { launchBrowser, newPage } = require('../tests/page/support/browser');
 const { openMockLauncher } = require('../tests/page/support/mock-launcher');
 
-/* global onClientDownloadProgress -- the page's own, called inside the page */
+/* global onClientDownloadProgress -- the page's own handler, handed to the bench below */
 
 async function main() {
   const events = Number(process.argv[2] || 160000);
   const browser = await launchBrowser();
   const page = await newPage(browser);
-  await openMockLauncher(page, { download_full_client: null });
+  await openMockLauncher(page, { download_full_client: null },
+    { pageFunctions: { onClientDownloadProgress: 'client-download.js' } });
   await page.waitForSelector('.main-layout.visible');
   await page.click('#btn-download-client');
 

@@ -14,14 +14,15 @@ install_debian_packages() {
 }
 
 # Installs the npm modules of package-lock.json into node_modules/ of the folder given when one of
-# them is missing: DOMPurify, which the page bundle of every build joins in, playwright-core, which
-# drives the page tests, and ESLint, which checks the page's scripts. Node.js may come from
-# elsewhere with its own npm; Debian's is installed only when there is none.
+# them is missing: esbuild, with which every build bundles the page's modules into its script,
+# DOMPurify, which that script holds, playwright-core, which drives the page tests, and ESLint,
+# which checks the page's modules. Node.js, which runs the bundle step, may come from elsewhere
+# with its own npm; Debian's is installed only when there is none.
 install_npm_modules() {
   local repo="$1"
   command -v npm >/dev/null 2>&1 || install_debian_packages nodejs npm
-  if [ ! -d "$repo/node_modules/dompurify" ] || [ ! -d "$repo/node_modules/playwright-core" ] \
-    || [ ! -d "$repo/node_modules/eslint" ]; then
+  if [ ! -d "$repo/node_modules/esbuild" ] || [ ! -d "$repo/node_modules/dompurify" ] \
+    || [ ! -d "$repo/node_modules/playwright-core" ] || [ ! -d "$repo/node_modules/eslint" ]; then
     (cd "$repo" && { npm ci --no-audit --no-fund --loglevel=error 2>/dev/null \
       || npm install --no-audit --no-fund --loglevel=error; })
   fi

@@ -8,15 +8,18 @@ const { openMockLauncher, emit, defaultCommands } = require('./support/mock-laun
 const { textOf, waitForText, waitForClass, barWidth, takeFailure, failureOpen } = require('./support/wait');
 const { pauseClockAt } = require('./support/clock');
 
-/* global formatSpeed -- the page's own, called inside the page */
+/* global formatSpeed, describeFailure -- the page's own, handed to the tests by PAGE_FUNCTIONS */
+
+// The page functions these tests call inside the page, with the modules that export them.
+const PAGE_FUNCTIONS = { formatSpeed: 'progress.js', describeFailure: 'failures.js' };
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-async function launcher(commands) {
+async function launcher(commands, options) {
   const page = await newPage(browser);
-  await openMockLauncher(page, commands);
+  await openMockLauncher(page, commands, options);
   await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
   return page;
 }
@@ -378,7 +381,7 @@ test('a disabled launch button says why, under it and as its tooltip, until it c
 });
 
 test('speed texts', async () => {
-  const page = await launcher({});
+  const page = await launcher({}, { pageFunctions: PAGE_FUNCTIONS });
   const texts = await page.evaluate(() => [1536, 1048576, 1023.6, 0, 3.4 * 1048576].map(formatSpeed));
   assert.deepEqual(texts, ['1.5 KB/s', '1.0 MB/s', '1024 B/s', '0 B/s', '3.4 MB/s']);
   await page.context().close();
@@ -559,10 +562,9 @@ describe('failures as guidance', () => {
   ];
 
   test('every kind of failure is told in its sentence with the place and a next step, never operator advice', async () => {
-    const page = await launcher({ get_app_info: info({ game_root: '/games/wow' }) });
+    const page = await launcher({ get_app_info: info({ game_root: '/games/wow' }) }, { pageFunctions: PAGE_FUNCTIONS });
     for (const row of rows) {
       const label = `${row.kind}: ${row.text}`;
-      /* global describeFailure -- the page's own */
       const shown = await page.evaluate(([text, kind, action]) => describeFailure({ text, kind }, action),
         [row.text, row.kind, row.action || 'client']);
       assert.equal(shown.kind, row.kind, label);
@@ -600,7 +602,7 @@ describe('failures as guidance', () => {
       ['/home/player/Games/Frostmarch', '/home/player/Games/Frostmarch/Data/enUS/locale-enUS.MPQ'],
     ];
     for (const [root, where] of places) {
-      const page = await launcher({ get_app_info: info({ game_root: root }) });
+      const page = await launcher({ get_app_info: info({ game_root: root }) }, { pageFunctions: PAGE_FUNCTIONS });
       assert.equal(await page.evaluate((t) => describeFailure({ text: t, kind: 'no-permission' }, 'client').where, text), where);
       await page.context().close();
     }

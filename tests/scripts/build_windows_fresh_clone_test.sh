@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/build-windows as a newcomer runs it: in a fresh clone (the tracked files alone, without
 # node_modules/ or a build folder) on a machine that has none of its packages. Its own set-up must
-# ask apt for the cross compiler and Wine, and npm for the modules that the page bundle joins in,
+# ask apt for the cross compiler and Wine, and npm for the modules that bundle the page script,
 # so that it needs no earlier command. apt-get, npm and sudo are stand-ins that note how they
 # were called, dpkg-query one that finds nothing installed; --setup-only stops the script before
 # it builds.

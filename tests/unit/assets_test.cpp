@@ -156,10 +156,9 @@ TEST(LauncherPageFiles, HoldsTheTenKeysWithTheirTypes) {
     EXPECT_EQ(response.status, 200) << c.key;
     EXPECT_EQ(response.content_type, c.type) << c.key;
   }
-  // The script bundle starts with DOMPurify, which the page uses as a global.
+  // The script bundle holds DOMPurify, with which the news dialog sanitises news bodies.
   const std::string script = answer_asset_request("/src/main.js", assets).body;
-  EXPECT_NE(script.find("DOMPurify"), std::string::npos);
-  EXPECT_LT(script.find("DOMPurify"), 2000u);
+  EXPECT_NE(script.find("@license DOMPurify"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 'use strict';
 // The page against scripted commands, for page states the real launcher cannot be put
 // into (developer mode, event payload shapes, failures of single commands). Files come
-// from web/ exactly as the build embeds them, the script and style sheet joined by web/bundles.json,
-// and the launcher's bridge script runs over a fake transport.
+// from web/ exactly as the build embeds them, the script bundled from the page's modules and the
+// style sheet joined by web/bundles.json, and the launcher's bridge script runs over a fake transport.
 const fs = require('node:fs');
 const path = require('node:path');
 const { bundle } = require('./bundles');
@@ -13,12 +13,12 @@ const ORIGIN = 'http://launcher.test';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.jpeg': 'image/jpeg' };
 
-async function serveWebFolder(page) {
+async function serveWebFolder(page, pageFunctions) {
   await page.route(ORIGIN + '/**', (route) => {
     const urlPath = new URL(route.request().url()).pathname;
     const rel = urlPath === '/' ? 'index.html' : decodeURIComponent(urlPath.slice(1));
     const file = path.join(WEB, rel);
-    const joined = bundle('/' + rel);
+    const joined = bundle('/' + rel, pageFunctions);
     if (joined) {
       return route.fulfill({ status: 200, contentType: TYPES[path.extname(file)], body: joined });
     }
@@ -54,7 +54,9 @@ function defaultCommands() {
   };
 }
 
-async function openMockLauncher(page, commands = {}) {
+// pageFunctions: page functions the test calls inside the page, { NAME: 'MODULE.js' } (see
+// support/bundles.js).
+async function openMockLauncher(page, commands = {}, { pageFunctions = {} } = {}) {
   const table = { ...defaultCommands(), ...commands };
   page.calls = [];
   await page.exposeBinding('__mockInvoke', async (_source, cmd, args) => {
@@ -77,7 +79,7 @@ async function openMockLauncher(page, commands = {}) {
     window.__emitMock = (name, payload) => deliverToListeners([{ event: name, payload }]);
   });
   await page.addInitScript({ content: fs.readFileSync(path.join(WEB, 'bridge/bridge.js'), 'utf8') });
-  await serveWebFolder(page);
+  await serveWebFolder(page, pageFunctions);
   page.table = table;
   await page.goto(ORIGIN + '/');
   return page;

@@ -3,35 +3,34 @@
 // takes it from window.__frostmarch_ipc, the second name the page has always accepted (the
 // launcher's bridge script sets both), so a shell offering only that one keeps working.
 
-/* global KINDS */
-/* exported invoke, onEvent, eventPayload, parseDonePayload, errorText, failureOf */
+import { KINDS } from './names.js';
 
-const _shellApi = window.frostmarch || {};
-const _ipcApi = window.__frostmarch_ipc || {};
+const shellApi = window.frostmarch || {};
+const ipcApi = window.__frostmarch_ipc || {};
 
-const invoke = typeof _shellApi.invoke === 'function'
-  ? _shellApi.invoke.bind(_shellApi)
-  : typeof _ipcApi.invoke === 'function'
-    ? _ipcApi.invoke.bind(_ipcApi)
+export const invoke = typeof shellApi.invoke === 'function'
+  ? shellApi.invoke.bind(shellApi)
+  : typeof ipcApi.invoke === 'function'
+    ? ipcApi.invoke.bind(ipcApi)
     : () => Promise.reject('The launcher bridge is not available.');
 
-const _listen = _shellApi.event && typeof _shellApi.event.listen === 'function'
-  ? _shellApi.event.listen.bind(_shellApi.event)
-  : typeof _ipcApi.listen === 'function'
-    ? _ipcApi.listen.bind(_ipcApi)
+const listen = shellApi.event && typeof shellApi.event.listen === 'function'
+  ? shellApi.event.listen.bind(shellApi.event)
+  : typeof ipcApi.listen === 'function'
+    ? ipcApi.listen.bind(ipcApi)
     : null;
 
 // Registration never delays start-up and a failed one is ignored.
-function onEvent(name, handler) {
-  if (!_listen) return;
+export function onEvent(name, handler) {
+  if (!listen) return;
   try {
-    Promise.resolve(_listen(name, handler)).catch(() => {});
+    Promise.resolve(listen(name, handler)).catch(() => {});
   } catch {
     // ignored: the page works without this event
   }
 }
 
-function eventPayload(event) {
+export function eventPayload(event) {
   if (event && typeof event === 'object' && 'payload' in event) return event.payload;
   return event;
 }
@@ -40,7 +39,7 @@ function eventPayload(event) {
 // with the error text ('' when there is none) and its kind ('failed' when none is given); null
 // when unusable. The launcher sends the array; the object shape is the page's contract too, kept
 // for any sender of it, as is a two-element array without a kind.
-function parseDonePayload(event) {
+export function parseDonePayload(event) {
   const p = eventPayload(event);
   if (Array.isArray(p) && typeof p[0] === 'boolean') return { ok: p[0], text: textOrEmpty(p[1]), kind: knownKind(p[2]) };
   if (p && typeof p === 'object' && typeof p.ok === 'boolean') {
@@ -60,12 +59,12 @@ function knownKind(kind) {
 // A failure as the page handles it, { text, kind }: from a call's rejection (an Error carrying the
 // launcher's text and kind), from a parsed final event, or from anything else that was thrown
 // (its text, of no particular kind). The page decides by the kind; the text is only shown.
-function failureOf(err) {
+export function failureOf(err) {
   if (err instanceof Error) return { text: err.message, kind: knownKind(err.kind) };
   if (err && typeof err === 'object' && 'text' in err) return { text: textOrEmpty(err.text), kind: knownKind(err.kind) };
   return { text: textOrEmpty(err), kind: KINDS.failed };
 }
 
-function errorText(err) {
+export function errorText(err) {
   return failureOf(err).text;
 }

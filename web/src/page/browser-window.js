@@ -3,12 +3,15 @@
 // launcher" control, since the launcher otherwise runs until this window is closed. In the
 // launcher's own window the command is not there and nothing is shown.
 
-/* global COMMANDS, $, invoke, setShown, openInBrowser, showFailure */
-/* exported leaveBrowserWindow */
+import { COMMANDS } from './names.js';
+import { $, setShown } from './dom.js';
+import { invoke } from './bridge.js';
+import { showFailure } from './failures.js';
+import { openInBrowser } from './links.js';
 
 const WEBVIEW2_DOWNLOAD_URL = 'https://developer.microsoft.com/microsoft-edge/webview2/';
 
-let _inBrowserWindow = false;
+let inBrowserWindow = false;
 
 function setBarPartShown(el, shown) {
   el.classList.toggle('hidden', !shown);
@@ -29,8 +32,8 @@ async function quitLauncher() {
 
 // The launcher behind this page has gone (it quit, or it restarts after an update and opens a
 // window of its own): the page says so and closes its window where the browser lets it.
-function leaveBrowserWindow(text) {
-  if (!_inBrowserWindow) return;
+export function leaveBrowserWindow(text) {
+  if (!inBrowserWindow) return;
   setBarPartShown($('browser-window-bar'), false);
   $('launcher-ended-text').textContent = text;
   setShown($('launcher-ended-overlay'), true);
@@ -44,7 +47,7 @@ async function showBrowserWindowBar() {
   } catch {
     return;  // the launcher's own window
   }
-  _inBrowserWindow = true;
+  inBrowserWindow = true;
   setBarPartShown($('browser-window-bar'), true);
   setBarPartShown($('webview2-notice'), Boolean(shownIn && shownIn.webview2_missing));
 }

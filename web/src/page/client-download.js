@@ -2,42 +2,49 @@
 // pause and resume states, the client progress display, and the events of the download and
 // unpacking worker.
 
-/* global COMMANDS, EVENTS, KINDS, $, invoke, onEvent, eventPayload, parseDonePayload, failureOf,
-   describeFailure, showFailure,
-   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
-   onInfo, refreshInfo, clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED */
+import { COMMANDS, EVENTS, KINDS } from './names.js';
+import { $ } from './dom.js';
+import { invoke, onEvent, eventPayload, parseDonePayload, failureOf } from './bridge.js';
+import { describeFailure, showFailure } from './failures.js';
+import {
+  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
+} from './progress.js';
+import { onInfo, refreshInfo } from './info.js';
+import {
+  clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED,
+} from './patches.js';
 
 // After a lost connection the line says what the button's next click does: go on from the bytes
 // on disk, or start afresh when there are none.
 const CONNECTION_LOST_TEXT = 'Connection lost. Click the button again to resume.';
 const CONNECTION_LOST_START_TEXT = 'Connection lost. Click the button again to start the download.';
 
-const _clientDisplay = makeProgressDisplay({
+const clientDisplay = makeProgressDisplay({
   section: 'progress-section', text: 'progress-text', bar: 'progress-bar', speed: 'progress-speed',
   figures: 'progress-figures',
 });
 
 // From the start of a download until its final event or a failed start.
-let _clientDownloadInProgress = false;
+let clientDownloadInProgress = false;
 // What the display shows of a download that is not running: null, 'paused' or 'connection-lost'.
 // It keeps the bytes on disk in its bar and figures until the download goes on.
-let _stoppedDownload = null;
+let stoppedDownload = null;
 // The archive's bytes of the last progress event: { bytes, total }.
-let _lastClientBytes = { bytes: 0, total: 0 };
+let lastClientBytes = { bytes: 0, total: 0 };
 // Whether the last report offers to go on with a download ("Resume download", "Finish installation").
-let _resumeOffered = false;
+let resumeOffered = false;
 // The launcher's failure for the connection that was lost, for the hint beside the display.
-let _lostConnection = null;
+let lostConnection = null;
 
 function setProgress(percent, text) {
-  showDisplay(_clientDisplay, percent, text);
+  showDisplay(clientDisplay, percent, text);
 }
 
 function hideProgress() {
-  _stoppedDownload = null;
+  stoppedDownload = null;
   $('progress-hint').textContent = '';
-  resetDisplay(_clientDisplay);
-  forgetTransfer(_clientDisplay);
+  resetDisplay(clientDisplay);
+  forgetTransfer(clientDisplay);
 }
 
 function downloadPercent(bytes, total) {
@@ -46,27 +53,27 @@ function downloadPercent(bytes, total) {
 
 // A download that stopped: the bar and the sizes of what is on disk stay, the speed goes.
 function showStoppedDownload(kind, bytes, total) {
-  _stoppedDownload = kind;
-  forgetTransfer(_clientDisplay);
+  stoppedDownload = kind;
+  forgetTransfer(clientDisplay);
   const percent = downloadPercent(bytes, total);
   if (kind === 'paused') {
     setProgress(percent, 'Download paused at ' + Math.round(percent) + '%.');
   } else {
-    const resumes = bytes > 0 || _resumeOffered;
+    const resumes = bytes > 0 || resumeOffered;
     setProgress(percent, resumes ? CONNECTION_LOST_TEXT : CONNECTION_LOST_START_TEXT);
     // Beside the fixed line: what the player can do about it.
-    const failure = describeFailure(_lostConnection, resumes ? 'client' : 'client-start');
+    const failure = describeFailure(lostConnection, resumes ? 'client' : 'client-start');
     $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
   }
-  _clientDisplay.speed = '';
+  clientDisplay.speed = '';
   let figures = '';
   if (bytes > 0) figures = formatSize(bytes) + (total > 0 ? ' of ' + formatSize(total) : '') + ' on disk';
-  setFigures(_clientDisplay, figures);
+  setFigures(clientDisplay, figures);
 }
 
 function showConnectionLost(failure) {
-  _lostConnection = failure;
-  showStoppedDownload('connection-lost', _lastClientBytes.bytes, _lastClientBytes.total);
+  lostConnection = failure;
+  showStoppedDownload('connection-lost', lastClientBytes.bytes, lastClientBytes.total);
   console.error('client download stopped:', failure.text);
 }
 
@@ -76,12 +83,12 @@ function isResumableConnectionFailure(failure) {
 }
 
 function startClientDownload() {
-  forgetTransfer(_clientDisplay);
-  _stoppedDownload = null;
-  setFigures(_clientDisplay, '');
+  forgetTransfer(clientDisplay);
+  stoppedDownload = null;
+  setFigures(clientDisplay, '');
   $('progress-hint').textContent = '';
   clearPatchProgress();
-  _clientDownloadInProgress = true;
+  clientDownloadInProgress = true;
   setProgress(0, 'Downloading client...');
   const downloadBtn = $('btn-download-client');
   downloadBtn.textContent = 'Pause download';
@@ -90,7 +97,7 @@ function startClientDownload() {
   setLaunchBlocked(LAUNCH_BLOCKED.installing);
 
   invoke(COMMANDS.downloadFullClient).catch((err) => {
-    _clientDownloadInProgress = false;
+    clientDownloadInProgress = false;
     downloadBtn.disabled = false;
     refreshInfo();
     const failure = failureOf(err);
@@ -104,21 +111,22 @@ function startClientDownload() {
 }
 
 function onDownloadClientClick() {
-  if (_clientDownloadInProgress) {
+  if (clientDownloadInProgress) {
     invoke(COMMANDS.pauseClientDownload).catch(() => {});
     return;
   }
   startClientDownload();
 }
 
-function onClientDownloadProgress(event) {
+// Exported for bench/page-progress.js, which measures it.
+export function onClientDownloadProgress(event) {
   const p = eventPayload(event);
   if (!p || typeof p !== 'object') return;
   clearPatchProgress();
   const bytes = Number(p.bytesDownloaded) || 0;
   const total = Number(p.totalBytes) || 0;
-  noteTransferredBytes(_clientDisplay, bytes, total);
-  _lastClientBytes = { bytes, total };
+  noteTransferredBytes(clientDisplay, bytes, total);
+  lastClientBytes = { bytes, total };
   if (total > 0) {
     const percent = downloadPercent(bytes, total);
     setProgress(percent, 'Downloading client... ' + Math.round(percent) + '%');
@@ -130,8 +138,8 @@ function onClientDownloadProgress(event) {
 function onClientExtractProgress(event) {
   const p = eventPayload(event);
   if (!p || p.phase !== 'unpacking') return;
-  forgetTransfer(_clientDisplay);
-  setFigures(_clientDisplay, '');
+  forgetTransfer(clientDisplay);
+  setFigures(clientDisplay, '');
   const downloadBtn = $('btn-download-client');
   downloadBtn.disabled = true;
   downloadBtn.textContent = 'Unpacking...';
@@ -146,7 +154,7 @@ function onClientExtractProgress(event) {
 }
 
 function onDownloadFullClientDone(event) {
-  _clientDownloadInProgress = false;
+  clientDownloadInProgress = false;
   $('btn-download-client').disabled = false;
   const done = parseDonePayload(event);
   if (!done) {
@@ -163,7 +171,7 @@ function onDownloadFullClientDone(event) {
   }
   refreshInfo();
   if (done.kind === KINDS.paused) {
-    showStoppedDownload('paused', _lastClientBytes.bytes, _lastClientBytes.total);
+    showStoppedDownload('paused', lastClientBytes.bytes, lastClientBytes.total);
   } else if (done.text === '') {
     hideProgress();
   } else if (isResumableConnectionFailure(done)) {
@@ -184,7 +192,7 @@ function applyInfoToDownload(info) {
   const partial = info.partial_client_download || {};
   const hasPartial = partial.has_partial_client_download === true;
   const interrupted = info.client_install_interrupted === true;
-  _resumeOffered = !installed && (hasPartial || interrupted);
+  resumeOffered = !installed && (hasPartial || interrupted);
   downloadBtn.textContent = interrupted ? 'Finish installation' : hasPartial ? 'Resume download' : 'Download client';
   downloadBtn.classList.toggle('resume', hasPartial || interrupted);
   downloadBtn.removeAttribute('title');
@@ -219,20 +227,20 @@ async function showInstallSpace() {
 
 // The bytes on disk of a download that is not running, also after the launcher was closed.
 function showPartialDownload(partial) {
-  if (_clientDownloadInProgress) return;
+  if (clientDownloadInProgress) return;
   const bytes = partial ? Number(partial.partial_download_bytes) || 0 : 0;
   if (!partial || partial.has_partial_client_download !== true || bytes === 0) {
     // Nothing is on disk (any more): a paused display goes, a lost connection shows no bytes.
-    _lastClientBytes = { bytes: 0, total: _lastClientBytes.total };
-    if (_stoppedDownload === 'paused') hideProgress();
-    else if (_stoppedDownload === 'connection-lost') showStoppedDownload('connection-lost', 0, _lastClientBytes.total);
-    _stoppedDownload = null;
+    lastClientBytes = { bytes: 0, total: lastClientBytes.total };
+    if (stoppedDownload === 'paused') hideProgress();
+    else if (stoppedDownload === 'connection-lost') showStoppedDownload('connection-lost', 0, lastClientBytes.total);
+    stoppedDownload = null;
     return;
   }
   // Without the CDN the report cannot tell the total; the last one known still holds.
-  const total = Number(partial.partial_download_total) || _lastClientBytes.total;
-  _lastClientBytes = { bytes, total };
-  showStoppedDownload(_stoppedDownload || 'paused', bytes, total);
+  const total = Number(partial.partial_download_total) || lastClientBytes.total;
+  lastClientBytes = { bytes, total };
+  showStoppedDownload(stoppedDownload || 'paused', bytes, total);
 }
 
 $('btn-download-client').addEventListener('click', onDownloadClientClick);

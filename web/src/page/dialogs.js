@@ -2,17 +2,16 @@
 // dialog and Tab wraps inside it; Escape closes it where closing is allowed; closing hands focus
 // back to the element that opened it.
 
-/* global $, setShown */
-/* exported openDialog, closeDialog, setDialogEscape */
+import { $, setShown } from './dom.js';
 
 const FOCUSABLE = 'a[href], button:not([disabled]), select:not([disabled]), input:not([disabled]), '
   + 'textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
 
 // The open dialogs, the last one on top: { overlay, opener, onEscape }.
-const _openDialogs = [];
+const openDialogs = [];
 
 function topDialog() {
-  return _openDialogs[_openDialogs.length - 1] || null;
+  return openDialogs[openDialogs.length - 1] || null;
 }
 
 function focusableIn(overlay) {
@@ -21,11 +20,11 @@ function focusableIn(overlay) {
 
 // The page behind the dialogs takes no focus, clicks or screen-reader reading while one is open.
 function updateInertBackground() {
-  const overlays = new Set(_openDialogs.map((d) => d.overlay));
+  const overlays = new Set(openDialogs.map((d) => d.overlay));
   for (const child of $('app').children) {
-    child.inert = _openDialogs.length > 0 && !overlays.has(child);
+    child.inert = openDialogs.length > 0 && !overlays.has(child);
   }
-  for (const d of _openDialogs) d.overlay.inert = d !== topDialog();
+  for (const d of openDialogs) d.overlay.inert = d !== topDialog();
 }
 
 function focusFirstIn(overlay) {
@@ -36,29 +35,29 @@ function focusFirstIn(overlay) {
 }
 
 // onEscape: what Escape does (usually the dialog's close), or null where it may not be closed.
-function openDialog(overlay, { onEscape = null } = {}) {
-  if (_openDialogs.some((d) => d.overlay === overlay)) {
+export function openDialog(overlay, { onEscape = null } = {}) {
+  if (openDialogs.some((d) => d.overlay === overlay)) {
     setDialogEscape(overlay, onEscape);
     return;
   }
   const opener = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
-  _openDialogs.push({ overlay, opener, onEscape });
+  openDialogs.push({ overlay, opener, onEscape });
   setShown(overlay, true);
   updateInertBackground();
   focusFirstIn(overlay);
 }
 
 // Lets Escape close (or not) a dialog that is already open, as its state changes.
-function setDialogEscape(overlay, onEscape) {
-  const entry = _openDialogs.find((d) => d.overlay === overlay);
+export function setDialogEscape(overlay, onEscape) {
+  const entry = openDialogs.find((d) => d.overlay === overlay);
   if (entry) entry.onEscape = onEscape;
 }
 
-function closeDialog(overlay) {
-  const index = _openDialogs.findIndex((d) => d.overlay === overlay);
+export function closeDialog(overlay) {
+  const index = openDialogs.findIndex((d) => d.overlay === overlay);
   setShown(overlay, false);
   if (index < 0) return;
-  const [{ opener }] = _openDialogs.splice(index, 1);
+  const [{ opener }] = openDialogs.splice(index, 1);
   overlay.inert = false;
   updateInertBackground();
   if (opener && opener.isConnected && !opener.closest('[inert]') && opener.getClientRects().length > 0) {

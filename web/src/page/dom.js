@@ -1,25 +1,24 @@
 // Small DOM helpers shared by every area of the page.
 
-/* exported $, setShown, escapeHtml, closeOnBackdrop */
 
-function $(id) {
+export function $(id) {
   return document.getElementById(id);
 }
 
-function setShown(el, shown) {
+export function setShown(el, shown) {
   el.classList.toggle('visible', shown);
   el.setAttribute('aria-hidden', shown ? 'false' : 'true');
 }
 
 // The text with the HTML special characters escaped, as the browser serialises a text node.
-function escapeHtml(text) {
+export function escapeHtml(text) {
   const holder = document.createElement('div');
   holder.appendChild(document.createTextNode(String(text)));
   return holder.innerHTML;
 }
 
 // A click on the darkened backdrop itself closes a dialog; clicks inside it do not.
-function closeOnBackdrop(overlay, close) {
+export function closeOnBackdrop(overlay, close) {
   overlay.addEventListener('click', (event) => {
     if (event.target === overlay) close();
   });

@@ -3,11 +3,14 @@
 // gave stays behind "Details" and in the log. Operator advice in a text (such as which file to add
 // to the CDN) is never put in front of the player.
 
-/* global KINDS, $, failureOf, openDialog, closeDialog, onInfo */
-/* exported describeFailure, showFailure */
+import { KINDS } from './names.js';
+import { $ } from './dom.js';
+import { failureOf } from './bridge.js';
+import { openDialog, closeDialog } from './dialogs.js';
+import { onInfo } from './info.js';
 
 // The game folder of the last report: the place a disk or permission failure is about.
-let _failureGameRoot = '';
+let failureGameRoot = '';
 
 // What the player was doing, for the dialog's title and the "try again" of the next step.
 const FAILURE_ACTIONS = {
@@ -50,8 +53,8 @@ function placeIn(text) {
   const named = /free space for the game in (.+?): it needs/.exec(text);
   if (named) return named[1];
   const unpacking = /\(unpacking ([^)]+)\)/.exec(text);
-  if (_failureGameRoot && unpacking) return pathInFolder(_failureGameRoot, unpacking[1]);
-  return _failureGameRoot;
+  if (failureGameRoot && unpacking) return pathInFolder(failureGameRoot, unpacking[1]);
+  return failureGameRoot;
 }
 
 const FAILURE_TEXTS = {
@@ -139,7 +142,7 @@ function failureTexts(kind, action) {
 
 // { kind, title, sentence, where, step, details } for a failure (a call's rejection or a parsed
 // final event, see failureOf) met while doing `action`.
-function describeFailure(err, action) {
+export function describeFailure(err, action) {
   const { text, kind } = failureOf(err);
   const { title, retry } = FAILURE_ACTIONS[action] || FAILURE_ACTIONS.link;
   const describe = failureTexts(kind, action);
@@ -154,7 +157,7 @@ function closeFailure() {
 }
 
 // Shows a failure in the failure dialog and keeps its text in the log.
-function showFailure(action, err) {
+export function showFailure(action, err) {
   console.error(action + ' failed:', failureOf(err).text);
   const failure = describeFailure(err, action);
   $('failure-title').textContent = failure.title;
@@ -170,4 +173,4 @@ function showFailure(action, err) {
 }
 
 $('btn-failure-ok').addEventListener('click', closeFailure);
-onInfo((info) => { _failureGameRoot = info.game_root == null ? '' : String(info.game_root); });
+onInfo((info) => { failureGameRoot = info.game_root == null ? '' : String(info.game_root); });

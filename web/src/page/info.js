@@ -1,22 +1,23 @@
 // The application info report: the info rows, the launcher and client version lines, and the
 // areas that follow each report (they register with onInfo).
 
-/* global COMMANDS, $, invoke, errorText */
-/* exported onInfo, refreshInfo */
+import { COMMANDS } from './names.js';
+import { $ } from './dom.js';
+import { invoke, errorText } from './bridge.js';
 
 const BASE_CLIENT_VERSION = '3.3.5';
 
-const _infoListeners = [];
+const infoListeners = [];
 
 // Until the first report answers, the page cannot tell whether the client is there: the buttons
 // that act on it wait, and say why beside them.
 const CHECKING_GAME_FOLDER_TEXT = 'Checking the game folder…';
 const WAITING_FOR_REPORT = ['btn-download-client', 'btn-launch-or-update'];
-let _firstReportPending = true;
+let firstReportPending = true;
 
 // listener(info) runs after every successful refresh.
-function onInfo(listener) {
-  _infoListeners.push(listener);
+export function onInfo(listener) {
+  infoListeners.push(listener);
 }
 
 function clientVersionLine(info) {
@@ -81,12 +82,12 @@ function showCheckingGameFolder(checking) {
 
 // Back to the markup state, which the first report (or its failure) then changes.
 function endFirstCheck() {
-  if (!_firstReportPending) return;
-  _firstReportPending = false;
+  if (!firstReportPending) return;
+  firstReportPending = false;
   showCheckingGameFolder(false);
 }
 
-async function refreshInfo() {
+export async function refreshInfo() {
   let info;
   try {
     info = await invoke(COMMANDS.getAppInfo);
@@ -100,7 +101,7 @@ async function refreshInfo() {
   $('info-error').textContent = '';
   info = info || {};
   renderInfo(info);
-  _infoListeners.forEach((listener) => listener(info));
+  infoListeners.forEach((listener) => listener(info));
 }
 
 showCheckingGameFolder(true);

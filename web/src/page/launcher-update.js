@@ -1,22 +1,26 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
 // downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
-/* global COMMANDS, $, invoke, describeFailure, showFailure, showMainContent, focusMainAction,
-   openDialog, closeDialog, setDialogEscape, leaveBrowserWindow */
-/* exported checkLauncherUpdate, showUpdateModal */
+import { COMMANDS } from './names.js';
+import { $ } from './dom.js';
+import { invoke } from './bridge.js';
+import { openDialog, closeDialog, setDialogEscape } from './dialogs.js';
+import { describeFailure, showFailure } from './failures.js';
+import { showMainContent, focusMainAction } from './main-content.js';
+import { leaveBrowserWindow } from './browser-window.js';
 
 // The result of the start-up check, or null.
-let _launcherUpdateResult = null;
+let launcherUpdateResult = null;
 
 // Never fails: a failed check counts as no result.
-async function checkLauncherUpdate() {
+export async function checkLauncherUpdate() {
   try {
-    _launcherUpdateResult = await invoke(COMMANDS.checkLauncherUpdate);
+    launcherUpdateResult = await invoke(COMMANDS.checkLauncherUpdate);
   } catch (err) {
     console.error(COMMANDS.checkLauncherUpdate + ' failed:', err);
-    _launcherUpdateResult = null;
+    launcherUpdateResult = null;
   }
-  return _launcherUpdateResult;
+  return launcherUpdateResult;
 }
 
 // The text when the last update was downloaded but could not take the launcher's place: its file
@@ -25,8 +29,8 @@ const PREVIOUS_UPDATE_FAILED_TEXT = 'The last update could not replace this laun
   + '(by another copy of the launcher, or by an antivirus program). Close other copies of the launcher and try '
   + 'again, or continue with this launcher.';
 
-function showUpdateModal(remoteVersion, isDev) {
-  const failedBefore = Boolean(_launcherUpdateResult && _launcherUpdateResult.previous_update_failed);
+export function showUpdateModal(remoteVersion, isDev) {
+  const failedBefore = Boolean(launcherUpdateResult && launcherUpdateResult.previous_update_failed);
   $('update-modal-title').textContent = 'Launcher update available' + (remoteVersion ? ' (v' + remoteVersion + ')' : '');
   $('update-modal-version').textContent = failedBefore ? PREVIOUS_UPDATE_FAILED_TEXT : '';
   if (failedBefore) $('btn-skip-update').textContent = 'Continue with this launcher';
@@ -50,7 +54,7 @@ function setUpdating(updating) {
 // offers to continue, so a broken release or a lasting network failure never keeps the game away.
 function onLauncherUpdateFailed(err) {
   setUpdating(false);
-  const stored = _launcherUpdateResult && _launcherUpdateResult.remote_version;
+  const stored = launcherUpdateResult && launcherUpdateResult.remote_version;
   $('update-modal-version').textContent =
     'v' + (stored ? String(stored) : '') + ' could not be installed: ' + describeFailure(err, 'launcher-update').sentence;
   const skip = $('btn-skip-update');
@@ -61,11 +65,11 @@ function onLauncherUpdateFailed(err) {
 }
 
 async function onDownloadAndRestart() {
-  let result = _launcherUpdateResult;
+  let result = launcherUpdateResult;
   if (!result) {
     try {
       result = await invoke(COMMANDS.checkLauncherUpdate);
-      _launcherUpdateResult = result;
+      launcherUpdateResult = result;
     } catch (err) {
       onLauncherUpdateFailed(err);
       return;

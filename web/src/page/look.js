@@ -1,7 +1,7 @@
 // The look's moving parts: the background picture fades in once loaded, and snow falls with a
 // wind that changes every few seconds. A player who asks the system for less motion gets no snow.
 
-/* global $ */
+import { $ } from './dom.js';
 
 function fadeInBackground() {
   const picture = new Image();
@@ -40,14 +40,14 @@ function addSnowBurst(snow) {
   setTimeout(() => flakes.forEach((flake) => flake.remove()), BURST_LIFETIME_MS);
 }
 
-let _windTimer = null;
+let windTimer = null;
 
 function changeWind(snow) {
   const gust = Math.random() < GUST_CHANCE;
   const spread = gust ? 320 : 200;
   snow.style.setProperty('--wind-px', (Math.random() - 0.5) * spread + 'px');
   if (gust) addSnowBurst(snow);
-  _windTimer = setTimeout(() => changeWind(snow), 4000 + Math.random() * 8000);
+  windTimer = setTimeout(() => changeWind(snow), 4000 + Math.random() * 8000);
 }
 
 function startSnowfall() {
@@ -55,22 +55,22 @@ function startSnowfall() {
   const flakes = [];
   for (let i = 0; i < SNOWFLAKE_COUNT; i += 1) flakes.push(makeFlake());
   snow.querySelector('.snow-drift').append(...flakes);
-  _windTimer = setTimeout(() => changeWind(snow), 2000 + Math.random() * 3000);
+  windTimer = setTimeout(() => changeWind(snow), 2000 + Math.random() * 3000);
 }
 
 function stopSnowfall() {
-  clearTimeout(_windTimer);
-  _windTimer = null;
+  clearTimeout(windTimer);
+  windTimer = null;
   $('snowfall').querySelector('.snow-drift').replaceChildren();
 }
 
-const _reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
 function followMotionPreference() {
-  if (_reducedMotion.matches) stopSnowfall();
-  else if (_windTimer === null) startSnowfall();
+  if (reducedMotion.matches) stopSnowfall();
+  else if (windTimer === null) startSnowfall();
 }
 
-_reducedMotion.addEventListener('change', followMotionPreference);
+reducedMotion.addEventListener('change', followMotionPreference);
 followMotionPreference();
 fadeInBackground();

@@ -2,9 +2,8 @@
 // reports, named once. The native side declares the same names in src/commands/names.hpp
 // (tests/page/names.test.js compares them).
 
-/* exported COMMANDS, EVENTS, KINDS */
 
-const COMMANDS = Object.freeze({
+export const COMMANDS = Object.freeze({
   applyGameSettings: 'apply_game_settings',
   checkLauncherUpdate: 'check_launcher_update',
   downloadFullClient: 'download_full_client',
@@ -24,7 +23,7 @@ const COMMANDS = Object.freeze({
   repairClient: 'repair_client',
 });
 
-const EVENTS = Object.freeze({
+export const EVENTS = Object.freeze({
   clientDownloadProgress: 'client-download-progress',
   clientExtractProgress: 'client-extract-progress',
   clientRepairProgress: 'client-repair-progress',
@@ -35,7 +34,7 @@ const EVENTS = Object.freeze({
 });
 
 // What a failure is about, beside its text: the page chooses what it tells the player by these.
-const KINDS = Object.freeze({
+export const KINDS = Object.freeze({
   badSignature: 'bad-signature',
   busy: 'busy',
   damaged: 'damaged',

@@ -1,14 +1,18 @@
 // News: the card grid of the news panel, made from the news document (a JSON list of items or
 // plain text), and the news dialog that shows one item.
 
-/* global COMMANDS, $, invoke, escapeHtml, closeOnBackdrop, openInBrowser, openDialog, closeDialog, DOMPurify */
-/* exported loadNews */
+import DOMPurify from 'dompurify';
+import { COMMANDS } from './names.js';
+import { $, escapeHtml, closeOnBackdrop } from './dom.js';
+import { invoke } from './bridge.js';
+import { openDialog, closeDialog } from './dialogs.js';
+import { openInBrowser } from './links.js';
 
 const NEWS_IMAGE = 'src/images/news/news1.png';
 const NEW_BADGE_WINDOW_MS = 14 * 24 * 60 * 60 * 1000;
 
 // What the news dialog shows: null, { plain: text } or { items: sortedList }.
-let _newsSource = null;
+let newsSource = null;
 
 function memberText(item, key) {
   const value = item[key];
@@ -51,13 +55,13 @@ function newsCardHtml(attributes, title, date, isNew) {
 }
 
 function renderPlainNews(grid, text) {
-  _newsSource = { plain: text };
+  newsSource = { plain: text };
   grid.innerHTML = newsCardHtml('data-plain="1"', 'News', '', false);
 }
 
 // Returns whether cards were made.
 function renderNewsContent(raw) {
-  _newsSource = null;
+  newsSource = null;
   if (raw == null || String(raw).trim() === '') return false;
   const text = String(raw);
   const trimmed = text.trim();
@@ -84,7 +88,7 @@ function renderNewsContent(raw) {
           const date = memberText(item, 'date');
           return newsCardHtml('data-index="' + index + '"', newsTitle(item), date, isNewsItemNew(date));
         }).join('');
-        _newsSource = { items: sorted };
+        newsSource = { items: sorted };
       } catch {
         // A null element cannot be shown as an item: show the document as it is.
         renderPlainNews(grid, text);
@@ -105,7 +109,7 @@ function showNewsMessage(message) {
   $('news-grid').classList.add('hidden');
 }
 
-async function loadNews() {
+export async function loadNews() {
   let raw;
   try {
     raw = await invoke(COMMANDS.getNews);
@@ -128,17 +132,17 @@ async function loadNews() {
 const NEWS_BODY_FORBIDDEN_TAGS = ['form', 'input', 'button', 'textarea', 'select', 'iframe', 'object', 'embed', 'style'];
 
 function sanitizeNewsBody(html) {
-  if (typeof DOMPurify !== 'undefined' && DOMPurify.isSupported) {
+  if (DOMPurify.isSupported) {
     return DOMPurify.sanitize(html, { FORBID_TAGS: NEWS_BODY_FORBIDDEN_TAGS, FORBID_ATTR: ['style'] });
   }
   return escapeHtml(html);
 }
 
 function openNewsModal(index) {
-  if (!_newsSource) return;
+  if (!newsSource) return;
   const body = $('news-modal-body');
-  if (_newsSource.items) {
-    const item = _newsSource.items[index === undefined ? 0 : index];
+  if (newsSource.items) {
+    const item = newsSource.items[index === undefined ? 0 : index];
     if (item == null) return;
     $('news-modal-title').textContent = newsTitle(item);
     $('news-modal-date').textContent = memberText(item, 'date');
@@ -154,7 +158,7 @@ function openNewsModal(index) {
     $('news-modal-date').textContent = '';
     const content = document.createElement('div');
     content.className = 'news-item-body plain';
-    content.innerHTML = escapeHtml(_newsSource.plain);
+    content.innerHTML = escapeHtml(newsSource.plain);
     body.replaceChildren(content);
   }
   body.scrollTop = 0;

@@ -1,39 +1,43 @@
 // The launch row: the launch/update button, which starts the game or the patch installation,
 // and the patch progress display with the events of the patch installer.
 
-/* global COMMANDS, EVENTS, $, invoke, onEvent, eventPayload, parseDonePayload, showFailure,
-   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
-   onInfo, refreshInfo */
-/* exported clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED */
+import { COMMANDS, EVENTS } from './names.js';
+import { $ } from './dom.js';
+import { invoke, onEvent, eventPayload, parseDonePayload } from './bridge.js';
+import { showFailure } from './failures.js';
+import {
+  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+} from './progress.js';
+import { onInfo, refreshInfo } from './info.js';
 
 // The patch display is sampled for speed before the client one.
-const _patchDisplay = makeProgressDisplay({
+const patchDisplay = makeProgressDisplay({
   section: 'patch-download-row', text: 'patch-progress-text', bar: 'patch-progress-bar',
   speed: 'patch-progress-speed', figures: 'patch-progress-figures', ariaHidden: true,
 }, { sampledFirst: true });
 
 // 'launch' or 'update', from each info refresh.
-let _launchActionMode = null;
+let launchActionMode = null;
 // True after a patch run failed: the game stays playable and the update is offered as a retry.
-let _patchRunFailed = false;
+let patchRunFailed = false;
 // From a patch run's start to its final event.
-let _patchRunActive = false;
+let patchRunActive = false;
 // Set when the client has just been installed: the next report decides whether patches are due,
 // and if so the update starts by itself.
-let _updateAfterInstall = false;
+let updateAfterInstall = false;
 // While the game starts the button says so and takes no clicks, so one game is not started twice.
-let _launchStarting = false;
+let launchStarting = false;
 const LAUNCH_SETTLE_MS = 5000;
 
 // Why the launch button takes no clicks.
-const LAUNCH_BLOCKED = Object.freeze({
+export const LAUNCH_BLOCKED = Object.freeze({
   notInstalled: 'The game is not installed yet. Install it above to play.',
   installing: 'You can play once the game is downloaded and installed.',
   updating: 'You can play once the update is done.',
 });
 
 // reason: one of LAUNCH_BLOCKED, shown beside the button and as its tooltip, or '' to enable it.
-function setLaunchBlocked(reason) {
+export function setLaunchBlocked(reason) {
   const launchBtn = $('btn-launch-or-update');
   launchBtn.disabled = reason !== '';
   $('launch-blocked-reason').textContent = reason;
@@ -42,15 +46,15 @@ function setLaunchBlocked(reason) {
 }
 
 function setPatchProgress(percent, text) {
-  showDisplay(_patchDisplay, percent, text);
+  showDisplay(patchDisplay, percent, text);
 }
 
-function clearPatchProgress() {
-  forgetTransfer(_patchDisplay);
+export function clearPatchProgress() {
+  forgetTransfer(patchDisplay);
 }
 
 function hidePatchProgress() {
-  resetDisplay(_patchDisplay);
+  resetDisplay(patchDisplay);
   clearPatchProgress();
 }
 
@@ -73,8 +77,8 @@ function onPatchProgress(event) {
   const fileName = p.fileName == null ? '' : String(p.fileName);
   // The speed counts the whole run; the sizes are the current file's, which with one file is the run.
   const cumulativeBytes = Number(p.cumulativeBytes) || 0;
-  if (fileCount === 1) noteTransferredBytes(_patchDisplay, cumulativeBytes, totalBytes);
-  else noteTransferredBytes(_patchDisplay, cumulativeBytes, 0, { bytes: bytesDownloaded, total: totalBytes });
+  if (fileCount === 1) noteTransferredBytes(patchDisplay, cumulativeBytes, totalBytes);
+  else noteTransferredBytes(patchDisplay, cumulativeBytes, 0, { bytes: bytesDownloaded, total: totalBytes });
   const percent = patchProgressToPercent(fileIndex, fileCount, bytesDownloaded, totalBytes);
   const name = fileName.slice(fileName.lastIndexOf('/') + 1) || 'file';
   let text = 'Downloading ' + name + ' (' + (fileIndex + 1) + '/' + fileCount + ')';
@@ -83,8 +87,8 @@ function onPatchProgress(event) {
 }
 
 function onPatchInstallDone(event) {
-  _patchRunActive = false;
-  showLaunchAction(_launchActionMode, false);
+  patchRunActive = false;
+  showLaunchAction(launchActionMode, false);
   setLaunchBlocked('');
   const done = parseDonePayload(event);
   if (!done) {
@@ -104,28 +108,28 @@ function onPatchInstallDone(event) {
 
 // The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.
 function showLaunchAction(mode, offerRetry) {
-  _launchActionMode = mode;
+  launchActionMode = mode;
   let text = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
-  if (_patchRunActive) text = 'Updating…';
-  else if (_launchStarting) text = 'Starting…';
+  if (patchRunActive) text = 'Updating…';
+  else if (launchStarting) text = 'Starting…';
   const launchBtn = $('btn-launch-or-update');
   launchBtn.textContent = text;
-  launchBtn.setAttribute('aria-disabled', _launchStarting ? 'true' : 'false');
-  launchBtn.classList.toggle('starting', _launchStarting);
+  launchBtn.setAttribute('aria-disabled', launchStarting ? 'true' : 'false');
+  launchBtn.classList.toggle('starting', launchStarting);
   $('btn-retry-update').classList.toggle('hidden', !offerRetry);
 }
 
 // A failed or incomplete update never locks the game away: the button launches again.
 function onPatchRunFailed() {
-  _patchRunActive = false;
-  _patchRunFailed = true;
+  patchRunActive = false;
+  patchRunFailed = true;
   $('btn-retry-update').disabled = false;
   showLaunchAction('launch', true);
 }
 
 function startPatchInstallation() {
-  _patchRunFailed = false;
-  _patchRunActive = true;
+  patchRunFailed = false;
+  patchRunActive = true;
   showLaunchAction('update', false);
   setPatchProgress(0, 'Checking for updates...');
   setLaunchBlocked(LAUNCH_BLOCKED.updating);
@@ -138,8 +142,8 @@ function startPatchInstallation() {
 }
 
 function setLaunchStarting(starting) {
-  _launchStarting = starting;
-  showLaunchAction(_launchActionMode, !$('btn-retry-update').classList.contains('hidden'));
+  launchStarting = starting;
+  showLaunchAction(launchActionMode, !$('btn-retry-update').classList.contains('hidden'));
 }
 
 // The button keeps its focus while it waits (aria-disabled, not disabled), so a keyboard player
@@ -153,8 +157,8 @@ function launchGame() {
 }
 
 function onLaunchOrUpdateClick() {
-  if (_launchStarting) return;
-  if (_launchActionMode === 'update') {
+  if (launchStarting) return;
+  if (launchActionMode === 'update') {
     startPatchInstallation();
     return;
   }
@@ -162,19 +166,19 @@ function onLaunchOrUpdateClick() {
 }
 
 // After a fresh install the player need not look for a second button: due patches start at once.
-function updateWhenDueAfterInstall() {
-  _updateAfterInstall = true;
+export function updateWhenDueAfterInstall() {
+  updateAfterInstall = true;
 }
 
 function applyInfoToLaunchButton(info) {
   const updateDue = info.patch_update_available === true;
-  if (!updateDue) _patchRunFailed = false;
-  showLaunchAction(updateDue && !_patchRunFailed ? 'update' : 'launch', updateDue && _patchRunFailed);
+  if (!updateDue) patchRunFailed = false;
+  showLaunchAction(updateDue && !patchRunFailed ? 'update' : 'launch', updateDue && patchRunFailed);
   if (info.wow_installed !== true) setLaunchBlocked(LAUNCH_BLOCKED.notInstalled);
-  else setLaunchBlocked(_patchRunActive ? LAUNCH_BLOCKED.updating : '');
+  else setLaunchBlocked(patchRunActive ? LAUNCH_BLOCKED.updating : '');
   $('btn-retry-update').disabled = info.wow_installed !== true;
-  const startNow = _updateAfterInstall && _launchActionMode === 'update' && info.wow_installed === true && !_patchRunActive;
-  _updateAfterInstall = false;
+  const startNow = updateAfterInstall && launchActionMode === 'update' && info.wow_installed === true && !patchRunActive;
+  updateAfterInstall = false;
   if (startNow) startPatchInstallation();
 }
 

@@ -3,14 +3,12 @@
 // text of one display is worked out from the bytes its transfer has reached over the last few
 // seconds, with the time left when the total is known.
 
-/* global $ */
-/* exported makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures,
-   formatSize, SPEED_WINDOW_MS */
+import { $ } from './dom.js';
 
 // In the order the speed timer looks at them: each second only the first display that shows a
 // transfer is sampled.
-const _progressDisplays = [];
-let _progressFrameRequested = false;
+const progressDisplays = [];
+let progressFrameRequested = false;
 
 // The speed is the average over this much of the recent past; a second without progress shows 0.
 const SPEED_WINDOW_MS = 5000;
@@ -18,7 +16,7 @@ const SPEED_WINDOW_MS = 5000;
 // ids: the elements section, text, bar and speed, and optionally figures (sizes and time left);
 // ariaHidden: whether the section mirrors its visibility in aria-hidden; sampledFirst: whether the
 // speed timer prefers this display.
-function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
+export function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
   const display = {
     ids,
     shown: false,
@@ -32,8 +30,8 @@ function makeProgressDisplay(ids, { sampledFirst = false } = {}) {
     part: null, // { bytes, total } of the file among several that the figures show, or null
     speedSamples: [], // { bytes, time } of the recent speed samples, oldest first
   };
-  if (sampledFirst) _progressDisplays.unshift(display);
-  else _progressDisplays.push(display);
+  if (sampledFirst) progressDisplays.unshift(display);
+  else progressDisplays.push(display);
   return display;
 }
 
@@ -57,15 +55,15 @@ function renderProgressDisplay(display) {
 }
 
 function scheduleProgressRender() {
-  if (_progressFrameRequested) return;
-  _progressFrameRequested = true;
+  if (progressFrameRequested) return;
+  progressFrameRequested = true;
   requestAnimationFrame(() => {
-    _progressFrameRequested = false;
-    _progressDisplays.forEach(renderProgressDisplay);
+    progressFrameRequested = false;
+    progressDisplays.forEach(renderProgressDisplay);
   });
 }
 
-function showDisplay(display, percent, text) {
+export function showDisplay(display, percent, text) {
   display.shown = true;
   display.percent = Math.min(100, Math.max(0, Number(percent) || 0));
   if (text) {
@@ -76,7 +74,7 @@ function showDisplay(display, percent, text) {
   scheduleProgressRender();
 }
 
-function resetDisplay(display) {
+export function resetDisplay(display) {
   display.shown = false;
   display.percent = 0;
   display.text = '';
@@ -85,7 +83,7 @@ function resetDisplay(display) {
   scheduleProgressRender();
 }
 
-function setFigures(display, figures) {
+export function setFigures(display, figures) {
   display.figures = figures;
   scheduleProgressRender();
 }
@@ -93,21 +91,21 @@ function setFigures(display, figures) {
 // bytes: all bytes of the transfer so far, on which the speed is measured; total: what they add up
 // to, 0 when unknown. part: { bytes, total } of the one file among several whose sizes and time
 // left the figures show instead, or null.
-function noteTransferredBytes(display, bytes, total = 0, part = null) {
+export function noteTransferredBytes(display, bytes, total = 0, part = null) {
   display.transferredBytes = bytes;
   display.totalBytes = total;
   display.part = part;
 }
 
 // Forgets the transfer and its speed samples; the speed text keeps its last value.
-function forgetTransfer(display) {
+export function forgetTransfer(display) {
   display.transferredBytes = null;
   display.totalBytes = 0;
   display.part = null;
   display.speedSamples = [];
 }
 
-function formatSize(bytes) {
+export function formatSize(bytes) {
   if (bytes >= 1073741824) return (bytes / 1073741824).toFixed(2) + ' GB';
   if (bytes >= 1048576) return (bytes / 1048576).toFixed(1) + ' MB';
   if (bytes >= 1024) return (bytes / 1024).toFixed(1) + ' KB';
@@ -122,7 +120,7 @@ function formatTimeLeft(seconds) {
   return 'about ' + hours + ' h ' + (minutes % 60) + ' min left';
 }
 
-function formatSpeed(bytesPerSecond) {
+export function formatSpeed(bytesPerSecond) {
   return formatSize(bytesPerSecond) + '/s';
 }
 
@@ -155,7 +153,7 @@ function sampleSpeed(display, now) {
 
 // Samples are taken whether or not a new event came, so a stalled transfer shows 0 B/s.
 function speedTick() {
-  const display = _progressDisplays.find((d) => d.shown && d.transferredBytes !== null);
+  const display = progressDisplays.find((d) => d.shown && d.transferredBytes !== null);
   if (display) sampleSpeed(display, Date.now());
 }
 

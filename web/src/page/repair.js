@@ -2,21 +2,24 @@
 // the client archive on the CDN and fetches only what is missing or damaged. The same button
 // pauses a running repair; the next repair goes on from what is already in place.
 
-/* global COMMANDS, EVENTS, KINDS, $, invoke, onEvent, eventPayload, parseDonePayload, failureOf,
-   describeFailure, onInfo, refreshInfo */
+import { COMMANDS, EVENTS, KINDS } from './names.js';
+import { $ } from './dom.js';
+import { invoke, onEvent, eventPayload, parseDonePayload, failureOf } from './bridge.js';
+import { describeFailure } from './failures.js';
+import { onInfo, refreshInfo } from './info.js';
 
-let _repairRunning = false;
-let _clientInstalled = false;
+let repairRunning = false;
+let clientInstalled = false;
 
 function setRepairStatus(text) {
   $('settings-repair-status').textContent = text;
 }
 
 function setRepairRunning(running) {
-  _repairRunning = running;
+  repairRunning = running;
   const button = $('settings-repair-btn');
   button.textContent = running ? 'Pause repair' : 'Verify and repair';
-  button.disabled = !running && !_clientInstalled;
+  button.disabled = !running && !clientInstalled;
 }
 
 // A failed repair in the player's words with what to do next; the launcher's own text goes to the log.
@@ -48,7 +51,7 @@ function repairReportText(report) {
 
 function onRepairProgress(event) {
   const p = eventPayload(event);
-  if (!_repairRunning || !p || typeof p !== 'object') return;
+  if (!repairRunning || !p || typeof p !== 'object') return;
   const current = Number(p.currentEntry) || 0;
   const total = Number(p.totalEntries) || 0;
   if (p.phase === 'checking') {
@@ -76,7 +79,7 @@ function onRepairDone(event) {
 }
 
 async function onRepairClick() {
-  if (_repairRunning) {
+  if (repairRunning) {
     invoke(COMMANDS.pauseClientDownload).catch(() => {});
     return;
   }
@@ -91,8 +94,8 @@ async function onRepairClick() {
 }
 
 onInfo((info) => {
-  _clientInstalled = info.wow_installed === true;
-  setRepairRunning(_repairRunning);
+  clientInstalled = info.wow_installed === true;
+  setRepairRunning(repairRunning);
 });
 $('settings-repair-btn').addEventListener('click', onRepairClick);
 onEvent(EVENTS.clientRepairProgress, onRepairProgress);

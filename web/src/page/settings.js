@@ -1,11 +1,15 @@
 // The settings dialog behind the gear button: the game folder and executable, and the game's
 // resolution, refresh rate and window mode once it has a Config.wtf.
 
-/* global COMMANDS, $, invoke, showFailure, closeOnBackdrop, openDialog, closeDialog */
+import { COMMANDS } from './names.js';
+import { $, closeOnBackdrop } from './dom.js';
+import { invoke } from './bridge.js';
+import { openDialog, closeDialog } from './dialogs.js';
+import { showFailure } from './failures.js';
 
 const SAVED_MESSAGE_MS = 3000;
 
-let _savedMessageTimer = null;
+let savedMessageTimer = null;
 
 function fillSelect(select, options, current) {
   select.replaceChildren();
@@ -78,8 +82,8 @@ async function applySettings() {
     return;
   }
   showSavedMessage(true);
-  clearTimeout(_savedMessageTimer);
-  _savedMessageTimer = setTimeout(() => showSavedMessage(false), SAVED_MESSAGE_MS);
+  clearTimeout(savedMessageTimer);
+  savedMessageTimer = setTimeout(() => showSavedMessage(false), SAVED_MESSAGE_MS);
 }
 
 $('btn-settings').addEventListener('click', openSettings);

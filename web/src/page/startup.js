@@ -1,10 +1,16 @@
-// Start-up, run last: the main content is there at once, with the loading box over it, and the
-// update check, the info report, the news and the developer flag are asked for at once. A CDN that
-// is slow to answer holds up none of the page: the settings work meanwhile. Once the answers are
-// in, the loading box goes, and a newer launcher takes the main content's place with its dialog.
+// Start-up, run by the page's entry once every area is set up: the main content is there at
+// once, with the loading box over it, and the update check, the info report, the news and the
+// developer flag are asked for at once. A CDN that is slow to answer holds up none of the page:
+// the settings work meanwhile. Once the answers are in, the loading box goes, and a newer launcher
+// takes the main content's place with its dialog.
 
-/* global COMMANDS, $, invoke, checkLauncherUpdate, refreshInfo, loadNews, showUpdateModal */
-/* exported showMainContent, focusMainAction */
+import { COMMANDS } from './names.js';
+import { $ } from './dom.js';
+import { invoke } from './bridge.js';
+import { refreshInfo } from './info.js';
+import { loadNews } from './news.js';
+import { checkLauncherUpdate, showUpdateModal } from './launcher-update.js';
+import { setMainContentShown, showMainContent } from './main-content.js';
 
 function hideLoading() {
   const overlay = $('loading-overlay');
@@ -13,23 +19,7 @@ function hideLoading() {
   overlay.setAttribute('aria-hidden', 'true');
 }
 
-function setMainContentShown(shown) {
-  document.querySelectorAll('.main-content').forEach((el) => el.classList.toggle('visible', shown));
-}
-
-function showMainContent() {
-  setMainContentShown(true);
-}
-
-// Keyboard focus on what the player most likely wants next: the download while the game is not
-// installed, else the launch or update button.
-function focusMainAction() {
-  const candidates = [$('btn-download-client'), $('btn-launch-or-update')];
-  const target = candidates.find((btn) => !btn.disabled && btn.getClientRects().length > 0);
-  if (target) target.focus();
-}
-
-async function startLauncher() {
+export async function startLauncher() {
   showMainContent();
   let updateResult = null;
   let isDev = false;
@@ -53,5 +43,3 @@ async function startLauncher() {
     showUpdateModal(String(updateResult.remote_version), isDev);
   }
 }
-
-startLauncher();
