@@ -185,10 +185,15 @@ TEST_F(ClientInstallInterruption, AStopWhileUnpackingLeavesWhatTheNextDownloadFi
     for (int round = 1; round < 50 && inside_an_entry && stop_came_late(); ++round) unpacked = unpack_and_stop();
     ASSERT_FALSE(unpacked);
     EXPECT_EQ(unpacked.error_kind(), ErrorKind::Paused) << unpacked.error();
-    const std::size_t complete = inside_an_entry ? 0 : 2;
-    for (std::size_t k = 0; k < kUnpackOrder.size(); ++k) {
-      EXPECT_EQ(fs::exists(game_ / kUnpackOrder[k]), k < complete) << kUnpackOrder[k];
-    }
+    // Two workers unpack at once: the files there are those done when the stop came and at most the
+    // one the other worker was finishing; never Wow.exe, which comes only once all others are there.
+    const std::size_t done = inside_an_entry ? 0 : 2;
+    std::size_t there = 0;
+    for (const auto& name : kUnpackOrder) there += fs::exists(game_ / name);
+    EXPECT_GE(there, done);
+    EXPECT_LE(there, done + 1);
+    if (inside_an_entry) EXPECT_FALSE(fs::exists(game_ / kUnpackOrder.front()));
+    EXPECT_FALSE(fs::exists(game_ / "Wow.exe"));
     for (const auto& item : fs::recursive_directory_iterator(game_)) {
       EXPECT_EQ(item.path().string().find(".frostmarch-unpacking"), std::string::npos) << item.path();
     }
