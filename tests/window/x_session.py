@@ -82,6 +82,13 @@ class XSession:
         self.started.append(start_x_server(self.env))
         self.started.append(subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
+        # A window that appears before the window manager runs may keep its first size and place,
+        # not the maximised state the launcher asks for.
+        wait_for(self.window_manager_running, PATIENCE, "the window manager")
+
+    def window_manager_running(self):
+        shown = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env, check=False).stdout
+        return "window id" in shown
 
     def make_game_folder(self, launcher, cdn_base_url, files):
         """A game folder holding a copy of the launcher, a config.json naming the CDN, and `files`
