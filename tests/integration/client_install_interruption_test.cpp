@@ -6,6 +6,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -263,7 +264,11 @@ TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishe
     const json done = run.lines.back()["payload"];
     EXPECT_EQ(done[0], false);
     const std::string text = done[1];
-    EXPECT_EQ(text.rfind("No space left on device (unpacking " + kUnpackOrder[k] + ")", 0), 0u) << text;
+    // Two workers write at once: the entry named is the one whose write the disk refused first.
+    const auto names = [&](const std::string& entry) {
+      return text.starts_with("No space left on device (unpacking " + entry + ")");
+    };
+    EXPECT_TRUE(std::any_of(kUnpackOrder.begin() + k, kUnpackOrder.end(), names)) << text;
     EXPECT_NE(text.find("Free some disk space"), std::string::npos) << text;
     EXPECT_EQ(done[2], "disk-full");
     EXPECT_EQ(read_file(archive_path()), archive_);
