@@ -264,11 +264,13 @@ TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishe
     const json done = run.lines.back()["payload"];
     EXPECT_EQ(done[0], false);
     const std::string text = done[1];
-    // Two workers write at once: the entry named is the one whose write the disk refused first.
+    // Two workers write at once, so the disk can fill while the entry before k is still being
+    // written: the entry named is the one whose write the disk refused first.
     const auto names = [&](const std::string& entry) {
       return text.starts_with("No space left on device (unpacking " + entry + ")");
     };
-    EXPECT_TRUE(std::any_of(kUnpackOrder.begin() + k, kUnpackOrder.end(), names)) << text;
+    const std::size_t first_possible = k == 0 ? 0 : k - 1;
+    EXPECT_TRUE(std::any_of(kUnpackOrder.begin() + first_possible, kUnpackOrder.end(), names)) << text;
     EXPECT_NE(text.find("Free some disk space"), std::string::npos) << text;
     EXPECT_EQ(done[2], "disk-full");
     EXPECT_EQ(read_file(archive_path()), archive_);
