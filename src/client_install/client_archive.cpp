@@ -57,8 +57,13 @@ struct UnpackFailure {
   ErrorKind kind = ErrorKind::Failed;  // what the disk said, for a Disk fault
 };
 
-Fault fault_of_reader_error(const std::string& text) {
-  return text.starts_with("unsupported Zip archive: ") ? Fault::UnsupportedArchive : Fault::DamagedArchive;
+// A failure of the ZIP reader that is about the archive's bytes, not about reading the file.
+bool is_archive_fault(const Error& error) {
+  return error.kind == ErrorKind::Damaged || error.kind == ErrorKind::ServerFault;
+}
+
+Fault fault_of_reader_error(const Error& error) {
+  return error.kind == ErrorKind::ServerFault ? Fault::UnsupportedArchive : Fault::DamagedArchive;
 }
 
 // The player sees what went wrong and what to do next. A damaged archive is removed, so the next
@@ -77,11 +82,13 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
                         ErrorKind::Damaged);
     }
     case Fault::UnsupportedArchive:
-      return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.");
+      return make_error(text + ". This launcher cannot unpack the server's client archive; please tell the server's staff.",
+                        ErrorKind::ServerFault);
     case Fault::UnsafeNames:
-      return make_error("The server's client archive cannot be installed: " + text + "; " + kArchiveNameAdvice);
+      return make_error("The server's client archive cannot be installed: " + text + "; " + kArchiveNameAdvice,
+                        ErrorKind::ServerFault);
     case Fault::UnusableName:
-      return make_error(text + ". " + kUnusableNameAdvice);
+      return make_error(text + ". " + kUnusableNameAdvice, ErrorKind::ServerFault);
     case Fault::OutsideFolder:
       break;  // told above, without the entry in brackets
     case Fault::Disk:
@@ -173,7 +180,10 @@ std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t inde
                                          const std::function<void(const std::filesystem::path&)>& touch) {
   const zip::Entry& entry = archive.entry(index);
   auto reader = archive.open_entry(index);
-  if (!reader) return EntryFailure{{fault_of_reader_error(reader.error()), reader.error()}, entry.name};
+  if (!reader) {
+    Error error = std::move(reader).take_error();
+    return EntryFailure{{fault_of_reader_error(error), std::move(error.message)}, entry.name};
+  }
   const auto relative = entry_relative_path(entry.name);
   if (!relative || is_launcher_file(*relative)) return std::nullopt;
   const auto target = game_folder / *relative;
@@ -281,12 +291,10 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
 Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop) {
   auto archive = zip::Archive::open(client_archive_path(game_folder));
   if (!archive) {
-    const std::string& text = archive.error();
-    if (!text.starts_with("invalid Zip archive: ") && !text.starts_with("unsupported Zip archive: ")) {
-      // The archive file itself could not be read.
-      return about_path(client_archive_path(game_folder), std::move(archive).take_error());
-    }
-    return explain({fault_of_reader_error(text), text}, "", game_folder);
+    Error error = std::move(archive).take_error();
+    // The archive file itself could not be read.
+    if (!is_archive_fault(error)) return about_path(client_archive_path(game_folder), std::move(error));
+    return explain({fault_of_reader_error(error), error.message}, "", game_folder);
   }
   // Judged before the first entry is written: an archive refused here leaves the game folder as it was.
   if (auto names = check_entry_names(*archive); !names) return explain({Fault::UnsafeNames, names.error()}, "", game_folder);

@@ -50,7 +50,8 @@ Result<ClientCheck> check_installed_client(const zip::Archive& archive, const st
                                            const std::shared_ptr<std::atomic<bool>>& pause_flag) {
   if (auto names = check_entry_names(archive); !names) {
     return make_error("The server's client archive cannot be used to check or repair the game: " + names.error() + "; " +
-                      kArchiveNameAdvice);
+                          kArchiveNameAdvice,
+                      ErrorKind::ServerFault);
   }
   ClientCheck check;
   std::vector<char> buffer(kReadBufferBytes);

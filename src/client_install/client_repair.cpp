@@ -54,7 +54,8 @@ Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Ar
   if (!reader) {
     RemoteArchiveCopy::discard(copy.path());
     return make_error(reader.error() + " (repairing " + entry.name +
-                      "). The client archive on the CDN cannot be read; please tell the server's staff.");
+                          "). The client archive on the CDN cannot be read; please tell the server's staff.",
+                      ErrorKind::ServerFault);
   }
   const auto target = installed_file_of(entry, job.game_folder);
   std::error_code ignored;
@@ -68,7 +69,7 @@ Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Ar
                         ErrorKind::Damaged);
     }
     if (failure->cause == EntryFileFailure::Cause::Name) {
-      return make_error(failure->text + " (repairing " + entry.name + "). " + kUnusableNameAdvice);
+      return make_error(failure->text + " (repairing " + entry.name + "). " + kUnusableNameAdvice, ErrorKind::ServerFault);
     }
     return make_error(failure->text + " (repairing " + entry.name + "). " + disk_failure_step(failure->kind, "the repair") +
                           ".",
@@ -81,7 +82,8 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   auto archive = zip::Archive::open(copy.path());
   if (!archive) {
     return make_error(archive.error() + " (reading the client archive's directory from the CDN). The client archive "
-                                        "on the CDN cannot be read; please tell the server's staff.");
+                                        "on the CDN cannot be read; please tell the server's staff.",
+                      ErrorKind::ServerFault);
   }
   auto check = check_installed_client(
       *archive, job.game_folder, patched_file_test(job),

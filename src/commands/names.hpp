@@ -56,6 +56,7 @@ inline constexpr std::string_view kTooLittleSpace = "too-little-space";
 inline constexpr std::string_view kNoPermission = "no-permission";
 inline constexpr std::string_view kDamaged = "damaged";
 inline constexpr std::string_view kBadSignature = "bad-signature";
+inline constexpr std::string_view kServerFault = "server-fault";
 }  // namespace kind
 
 constexpr std::string_view error_kind_name(ErrorKind error_kind) {
@@ -73,6 +74,7 @@ constexpr std::string_view error_kind_name(ErrorKind error_kind) {
     case ErrorKind::NoPermission: return kind::kNoPermission;
     case ErrorKind::Damaged: return kind::kDamaged;
     case ErrorKind::BadSignature: return kind::kBadSignature;
+    case ErrorKind::ServerFault: return kind::kServerFault;
   }
   return kind::kFailed;
 }

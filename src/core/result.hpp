@@ -24,6 +24,9 @@ enum class ErrorKind {
   NoPermission, // the system refused access to a file or folder (rights, read-only drive)
   Damaged,      // bytes that do not read as what they should be (archive, digest, size)
   BadSignature, // a new launcher whose signed statement is missing or does not hold
+  ServerFault,  // the server's files cannot be used as published (an archive this launcher cannot read,
+                // names no system can hold, a patch list naming what it must not): trying again will
+                // not help, the server's staff must mend them
 };
 
 struct Error {

@@ -80,7 +80,8 @@ Error refused_files(const std::vector<const PlannedPatchFile*>& refused, const s
     text += "; it was not installed. ";
   }
   if (list_at_fault) text += "The server's patch list is at fault, not your computer; please tell the server's staff. ";
-  return make_error(text + "The other files of the update are in place and the game can be launched.");
+  return make_error(text + "The other files of the update are in place and the game can be launched.",
+                    list_at_fault ? ErrorKind::ServerFault : ErrorKind::Failed);
 }
 
 Error folder_in_the_way(const PlannedPatchFile& blocked) {
@@ -91,7 +92,8 @@ Error folder_in_the_way(const PlannedPatchFile& blocked) {
 Error unusable_destination(const PlannedPatchFile& file, const std::string& system_text) {
   return make_error("The patch file \"" + file.file->name + "\" cannot be written to " + utf8_text(file.destination) +
                     ": " + system_text + "; this system cannot give a file that name. The server's patch list is at " +
-                    "fault, not your computer, so trying again will not help; please tell the server's staff.");
+                        "fault, not your computer, so trying again will not help; please tell the server's staff.",
+                    ErrorKind::ServerFault);
 }
 
 class PatchFetcher {

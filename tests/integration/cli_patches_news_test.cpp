@@ -84,7 +84,7 @@ TEST(CliLauncherState, APatchRunRefusesPlacesNamedLikeDevicesAndInstallsTheRest)
                     "\"Data/com1.MPQ\" is refused: \"com1.MPQ\" is a name Windows keeps for a device; it was not "
                     "installed. The server's patch list is at fault, not your computer; please tell the server's staff. "
                     "The other files of the update are in place and the game can be launched.",
-                    "failed"}}}))
+                    "server-fault"}}}))
       << install.out;
   EXPECT_EQ(read_file(game / "Data" / "patch-4.MPQ"), "bytes");
   EXPECT_FALSE(std::filesystem::exists(game / "aux.txt"));

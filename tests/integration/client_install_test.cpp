@@ -363,6 +363,7 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
     std::string archive;
     const char* text;      // the reader's text the message starts with
     const char* advice;    // the next step it names
+    const char* kind;      // the kind the page tells the player by
     bool archive_kept;     // only an archive that fetching again cannot mend stays
     const char* written;   // an entry written before the failure, or null
   };
@@ -374,14 +375,14 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
   const Case cases[] = {
       {"encrypted", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "b", .encrypted = true}}),
        "unsupported Zip archive: Password required to decrypt file (unpacking Data/b.txt)", "tell the server's staff",
-       true, "Data/a.txt"},
+       "server-fault", true, "Data/a.txt"},
       {"truncated", truncated, "invalid Zip archive: Could not find central directory end", "start the download again",
-       false, nullptr},
+       "damaged", false, nullptr},
       {"bad crc", make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = "Data/b.txt", .data = "MZ", .method = 8, .crc = 7}}),
-       "Invalid checksum (unpacking Data/b.txt)", "start the download again", false, "Data/a.txt"},
+       "Invalid checksum (unpacking Data/b.txt)", "start the download again", "damaged", false, "Data/a.txt"},
       {"a name the file system cannot hold",
        make_zip({{.name = "Data/a.txt", .data = "a"}, {.name = too_deep + "b.txt", .data = "n"}}),
-       "File name too long (unpacking Data/nnn", "the archive is at fault, not your disk", true, "Data/a.txt"},
+       "File name too long (unpacking Data/nnn", "the archive is at fault, not your disk", "server-fault", true, "Data/a.txt"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(game_);
@@ -394,6 +395,7 @@ TEST_F(ClientInstall, UnpackingFailuresSayWhatToDoAndRemoveOnlyADamagedArchive) 
     const std::string text = done[1];
     EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
     EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    EXPECT_EQ(done[2], c.kind) << text;
     EXPECT_EQ(text.find("disk space"), std::string::npos) << text;
     EXPECT_EQ(std::filesystem::exists(archive_path()), c.archive_kept) << c.what;
     EXPECT_TRUE(std::filesystem::exists(marker_path())) << c.what;

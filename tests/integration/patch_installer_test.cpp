@@ -286,6 +286,7 @@ TEST_F(PatchInstallerOnNginx, PlacesNotEverySystemKeepsAsWrittenAreRefusedAndThe
     EXPECT_EQ(outcome.error(), "The patch file \"" + name + "\": " + c.reason + "; it was not installed. The server's patch " +
                                    "list is at fault, not your computer; please tell the server's staff. The other files of " +
                                    "the update are in place and the game can be launched.");
+    EXPECT_EQ(outcome.error_kind(), ErrorKind::ServerFault) << c.entry;
     EXPECT_EQ(files_below(game()), (std::vector<std::string>{"Data/fine.MPQ", "manifest.json"})) << c.entry;
     EXPECT_EQ(read_file(game() / "Data" / "fine.MPQ"), "fine");
     EXPECT_EQ(load_manifest(game()).version, "");

@@ -130,7 +130,7 @@ TEST_F(ZipReader, DamagedOrUnsupportedArchivesGiveTheirTexts) {
     EXPECT_EQ(archive.error(), c.text) << c.what;
     // A damaged archive is worth fetching again; one that needs what the reader lacks is not.
     const bool damaged = std::string_view(c.text).starts_with("invalid Zip archive: ");
-    EXPECT_EQ(archive.error_kind(), damaged ? ErrorKind::Damaged : ErrorKind::Failed) << c.what;
+    EXPECT_EQ(archive.error_kind(), damaged ? ErrorKind::Damaged : ErrorKind::ServerFault) << c.what;
   }
   EXPECT_EQ(zip::Archive::open(dir_.path() / "missing.zip").error(), "No such file or directory");
 }
@@ -151,7 +151,7 @@ TEST_F(ZipReader, EntriesThatCannotBeReadGiveTheirTexts) {
   EXPECT_EQ(read_entry(archive.value(), 2).error(), "unsupported Zip archive: Compression method not supported");
   EXPECT_EQ(read_entry(archive.value(), 3).error(), "Invalid checksum");
   EXPECT_EQ(read_entry(archive.value(), 4).error(), "invalid Zip archive: Invalid local file header");
-  for (std::size_t index : {1u, 2u}) EXPECT_EQ(read_entry(archive.value(), index).error_kind(), ErrorKind::Failed);
+  for (std::size_t index : {1u, 2u}) EXPECT_EQ(read_entry(archive.value(), index).error_kind(), ErrorKind::ServerFault);
   for (std::size_t index : {3u, 4u}) EXPECT_EQ(read_entry(archive.value(), index).error_kind(), ErrorKind::Damaged);
 }
 

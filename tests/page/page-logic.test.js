@@ -550,6 +550,7 @@ describe('failures as guidance', () => {
     { text: `The new launcher failed verification: its signed statement could not be fetched (404 Not Found ${CDN}/l.sig); it was not installed.`, kind: 'bad-signature', action: 'launcher-update' },
     { text: 'Client zip SHA256 mismatch: expected aa got bb', kind: 'damaged', sentence: /^A downloaded file arrived damaged and was not used\.$/ },
     { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', kind: 'damaged' },
+    { text: 'unsupported Zip archive: Compression method not supported (unpacking Data/common.MPQ). This launcher cannot unpack the server\'s client archive; please tell the server\'s staff.', kind: 'server-fault', sentence: /^The game's download server offers files this launcher cannot install as they are\.$/ },
     // Words of one cause under another kind: the kind is what counts.
     { text: 'No space left on device', kind: 'no-permission', sentence: /^The launcher is not allowed to write/ },
     { text: 'certificate checksum mismatch', kind: 'transient', sentence: /cannot reach/ },

@@ -113,6 +113,13 @@ const FAILURE_TEXTS = {
     step: 'Your launcher is unchanged: ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
+  [KINDS.serverFault]: (text) => ({
+    sentence: 'The game\'s download server offers files this launcher cannot install as they are.',
+    where: addressIn(text),
+    step: 'This is a fault in the server\'s files, not on your computer, so trying again will not help: report it with the Bug report button.',
+    after: '',
+    noRetry: true,
+  }),
   [KINDS.damaged]: (text) => ({
     sentence: 'A downloaded file arrived damaged and was not used.',
     where: addressIn(text),

@@ -45,6 +45,7 @@ export const KINDS = Object.freeze({
   noPermission: 'no-permission',
   notFound: 'not-found',
   paused: 'paused',
+  serverFault: 'server-fault',
   tooLittleSpace: 'too-little-space',
   transient: 'transient',
   untrusted: 'untrusted',
