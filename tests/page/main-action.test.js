@@ -7,6 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser, newPage } = require('./support/browser');
 const { screenshot } = require('./support/screenshots');
+const { pauseClockAt } = require('./support/clock');
 const { openMockLauncher, emit, defaultCommands } = require('./support/mock-launcher');
 const {
   textOf, waitForText, waitForClass, waitForStillness, takeFailure, failureOpen,
@@ -293,16 +294,66 @@ test('while a repair runs no update starts; the next job ends what the row said 
   await page.context().close();
 });
 
-// The states a player meets, photographed at the sizes players use, for a person to look at.
+test('the launcher\'s own update: its note, its bytes and time left, launch blocked until it ends', async () => {
+  let answer;
+  const held = new Promise((resolve) => { answer = resolve; });
+  const page = await launcher({
+    get_app_info: info({ wow_installed: true }),
+    check_launcher_update: { available: true, remote_version: '1.2.0', file: 'launcher/new' },
+    perform_launcher_update: () => held,
+  });
+  await waitForClass(page, '#update-modal-overlay', 'visible');
+  assert.equal(await textOf(page, '#update-modal-note'), 'A new launcher version is available. Your game files are not touched.');
+  await page.click('#btn-download-restart');
+  await expectLaunch(page, 'You can play once the launcher is updated.', 'launcher update');
+  await emit(page, 'launcher-update-progress', { bytesDownloaded: 0, totalBytes: 8000000 });
+  await emit(page, 'launcher-update-progress', { bytesDownloaded: 2000000, totalBytes: 8000000 });
+  await waitForText(page, '#update-progress-text', 'Downloading the new launcher… 25%');
+  await waitForText(page, '#update-progress-figures', /^1\.9 MB of 7\.6 MB/);
+  assert.equal(await page.isVisible('#update-progress-section'), true);
+
+  answer({ error: `error sending request for url (${CDN}/launcher/new)`, kind: 'transient' });
+  const shown = await takeFailure(page);
+  assert.equal(shown.sentence, UNREACHABLE);
+  assert.equal(await page.isVisible('#update-progress-section'), false);
+  await page.click('#btn-skip-update');
+  await expectLaunch(page, REASONS.none, 'after the failed launcher update');
+  await page.context().close();
+});
+
+// The states a player meets, photographed at the sizes players use, for a person to look at. The
+// page's clock is the test's, so the speed and the time left come from two samples a second apart.
 const SIZES = [[1280, 720], [1920, 1080], [2560, 1440], [420, 700]];
+
+async function photographedLauncher(commands, viewport) {
+  const page = await newPage(browser, viewport);
+  await pauseClockAt(page, new Date('2026-01-01T00:00:00Z'));
+  await openMockLauncher(page, { ...SETTINGS_COMMANDS, ...commands });
+  await page.clock.runFor(100);
+  await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
+  return page;
+}
+
+// Two progress events a second apart, and the second after them that turns them into a speed.
+async function transferAtSpeed(page, event, first, second) {
+  await emit(page, event, first);
+  await page.clock.runFor(1000);
+  await emit(page, event, second);
+  await page.clock.runFor(1000);
+}
+
+const REPAIRING = { phase: 'repairing', currentEntry: 1, totalEntries: 2, fileName: 'Data/common.MPQ', totalBytes: 60000000 };
+
 const PHOTOGRAPHED = [
   {
     name: 'main-action-repair-running',
     commands: { get_app_info: info({ wow_installed: true }), repair_client: null },
     reach: async (page) => {
       await openSettingsAndRepair(page);
-      await repairRunning(page);
-      await waitForText(page, '#repair-progress-figures', /left$/);
+      await transferAtSpeed(page, 'client-repair-progress', { ...REPAIRING, bytesDownloaded: 20000000 },
+        { ...REPAIRING, bytesDownloaded: 20300000 });
+      await waitForText(page, '#repair-progress-figures', /^19\.4 MB of 57\.2 MB · about \d+ min left$/);
+      await waitForText(page, '#repair-progress-speed', /^29\d\.\d KB\/s$/);
     },
   },
   {
@@ -314,6 +365,7 @@ const PHOTOGRAPHED = [
     reach: async (page) => {
       await page.click('#btn-download-client');
       await waitForCall(page, 'get_install_space', 2);
+      await page.clock.runFor(100);
       await waitForText(page, '#btn-download-client', 'Download client');
     },
   },
@@ -322,9 +374,22 @@ const PHOTOGRAPHED = [
     commands: { get_app_info: info({ wow_installed: true }), repair_client: null },
     reach: async (page) => {
       await openSettingsAndRepair(page);
-      await repairRunning(page);
+      await emit(page, 'client-repair-progress', { ...REPAIRING, bytesDownloaded: 20000000 });
       await emit(page, 'repair-client-done', [false, OVERSIZED, 'failed']);
       await waitForClass(page, '#failure-modal-overlay', 'visible');
+    },
+  },
+  {
+    name: 'main-action-launcher-update',
+    commands: {
+      check_launcher_update: { available: true, remote_version: '1.2.0', file: 'launcher/new' },
+      perform_launcher_update: () => new Promise(() => {}),
+    },
+    reach: async (page) => {
+      await page.click('#btn-download-restart');
+      await transferAtSpeed(page, 'launcher-update-progress', { bytesDownloaded: 2000000, totalBytes: 8000000 },
+        { bytesDownloaded: 2500000, totalBytes: 8000000 });
+      await waitForText(page, '#update-progress-figures', /^2\.4 MB of 7\.6 MB · less than a minute left$/);
     },
   },
 ];
@@ -332,8 +397,9 @@ const PHOTOGRAPHED = [
 test('screenshots of the main action\'s states at four sizes', async () => {
   for (const [width, height] of SIZES) {
     for (const state of PHOTOGRAPHED) {
-      const page = await launcher(state.commands, { width, height });
+      const page = await photographedLauncher(state.commands, { width, height });
       await state.reach(page);
+      await page.clock.runFor(100);
       await waitForStillness(page);
       await screenshot(page, state.name);
       await page.context().close();
