@@ -24,7 +24,7 @@ const BLOCKED_BY_JOB = [
   [JOBS.patching, 'You can play once the update is done.'],
 ];
 
-export const NOT_INSTALLED_REASON = 'The game is not installed yet. Install it above to play.';
+const NOT_INSTALLED_REASON = 'The game is not installed yet. Install it above to play.';
 
 const running = new Set();
 // null until the first report says.
