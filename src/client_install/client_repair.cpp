@@ -21,10 +21,30 @@ constexpr const char* kNotInstalled =
 constexpr const char* kAlreadyRunning = "The client is being downloaded or repaired already. Wait for it to finish.";
 constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
 
-void send_progress(EventSink& events, std::string_view phase, std::size_t current, std::size_t total,
-                   const std::string& file_name = {}) {
+void send_checking(EventSink& events, std::size_t checked, std::size_t total) {
   (void)emit_event(events, names::event::kClientRepairProgress,
-                   {{"phase", phase}, {"currentEntry", current}, {"totalEntries", total}, {"fileName", file_name}});
+                   {{"phase", "checking"}, {"currentEntry", checked}, {"totalEntries", total}, {"fileName", ""}});
+}
+
+// The page shows the repair's bytes as it shows a download's: bar, sizes, speed and time left.
+struct RepairBytes {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;  // the damaged entries' bytes in the archive: what the repair fetches at most
+};
+
+void send_repairing(EventSink& events, std::size_t current, std::size_t total, const std::string& file_name,
+                    RepairBytes bytes) {
+  (void)emit_event(events, names::event::kClientRepairProgress,
+                   {{"phase", "repairing"},
+                    {"currentEntry", current},
+                    {"totalEntries", total},
+                    {"fileName", file_name},
+                    {"bytesDownloaded", bytes.done},
+                    {"totalBytes", bytes.total}});
+}
+
+std::uint64_t extent_size(const zip::EntryExtent& extent) {
+  return extent.end > extent.begin ? extent.end - extent.begin : 0;
 }
 
 // Paths compared as Windows would: one separator, letter case ignored.
@@ -47,9 +67,9 @@ IsPatchedFile patched_file_test(const ClientRepairJob& job) {
 // Fetches one damaged entry into the archive copy and puts it in place, checked against its CRC-32.
 // Bytes that do not read as the entry are dropped with the whole copy, so a new try fetches afresh.
 Status repair_entry(const ClientRepairJob& job, RemoteArchiveCopy& copy, zip::Archive& archive, std::size_t index,
-                    std::vector<char>& buffer) {
+                    std::vector<char>& buffer, const RemoteArchiveCopy::ReceivedBytes& on_received) {
   const zip::Entry& entry = archive.entry(index);
-  if (auto fetched = copy.fetch(archive.extent(index), job.state->pause_flag); !fetched) return fetched;
+  if (auto fetched = copy.fetch(archive.extent(index), job.state->pause_flag, on_received); !fetched) return fetched;
   auto reader = archive.open_entry(index);
   if (!reader) {
     RemoteArchiveCopy::discard(copy.path());
@@ -87,7 +107,7 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   }
   auto check = check_installed_client(
       *archive, job.game_folder, patched_file_test(job),
-      [&job](std::size_t done, std::size_t total) { send_progress(*job.events, "checking", done, total); },
+      [&job](std::size_t done, std::size_t total) { send_checking(*job.events, done, total); },
       job.state->pause_flag);
   if (!check) return std::move(check).take_error();
 
@@ -98,13 +118,28 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   if (job.recheck_patches) report.patch_files_due = job.recheck_patches(job.config, job.game_folder);
   std::vector<char> buffer(kCopyBufferBytes);
   const std::size_t count = check->damaged.size();
+  RepairBytes bytes;
+  for (const std::size_t index : check->damaged) bytes.total += extent_size(archive->extent(index));
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t index = check->damaged[k];
-    send_progress(*job.events, "repairing", k, count, archive->entry(index).name);
-    if (auto repaired = repair_entry(job, copy, archive.value(), index, buffer); !repaired) return std::move(repaired).take_error();
-    report.repaired.push_back(archive->entry(index).name);
+    const std::string& name = archive->entry(index).name;
+    const std::uint64_t entry_bytes = extent_size(archive->extent(index));
+    const std::uint64_t before = bytes.done;
+    send_repairing(*job.events, k, count, name, bytes);
+    // Bytes a paused repair already holds are skipped: the count may end below the entry's size.
+    std::uint64_t received = 0;
+    const auto on_received = [&](std::uint64_t more) {
+      received += more;
+      bytes.done = before + std::min(received, entry_bytes);
+      send_repairing(*job.events, k, count, name, bytes);
+    };
+    if (auto repaired = repair_entry(job, copy, archive.value(), index, buffer, on_received); !repaired) {
+      return std::move(repaired).take_error();
+    }
+    bytes.done = before + entry_bytes;
+    report.repaired.push_back(name);
   }
-  send_progress(*job.events, "repairing", count, count);
+  send_repairing(*job.events, count, count, {}, bytes);
   return report;
 }
 

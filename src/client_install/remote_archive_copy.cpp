@@ -65,15 +65,17 @@ void RemoteArchiveCopy::discard(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-Status RemoteArchiveCopy::fetch(const zip::EntryExtent& extent, const std::shared_ptr<std::atomic<bool>>& pause_flag) {
+Status RemoteArchiveCopy::fetch(const zip::EntryExtent& extent, const std::shared_ptr<std::atomic<bool>>& pause_flag,
+                                const ReceivedBytes& on_received) {
   if (extent.end <= extent.begin || extent.end > archive_size_) return {};
-  auto fetched = fetch_span(extent.begin, extent.end, pause_flag);
+  auto fetched = fetch_span(extent.begin, extent.end, pause_flag, on_received);
   save_record();
   return fetched;
 }
 
 Status RemoteArchiveCopy::fetch_span(std::uint64_t begin, std::uint64_t end,
-                                     const std::shared_ptr<std::atomic<bool>>& pause_flag) {
+                                     const std::shared_ptr<std::atomic<bool>>& pause_flag,
+                                     const ReceivedBytes& on_received) {
   begin = held_from(begin);
   if (begin >= end) return {};
   auto file = OutputFile::update_existing(path_);
@@ -84,6 +86,7 @@ Status RemoteArchiveCopy::fetch_span(std::uint64_t begin, std::uint64_t end,
                                      if (auto sought = file->seek(offset); !sought) return sought;
                                      if (auto written = file->write(bytes); !written) return written;
                                      note_fetched(offset, offset + bytes.size());
+                                     if (on_received) on_received(bytes.size());
                                      unrecorded += bytes.size();
                                      if (unrecorded >= kRecordEveryBytes) {
                                        save_record();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,13 @@ class RemoteArchiveCopy {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // Told the count of each run of bytes as it arrives, for progress shown to the player.
+  using ReceivedBytes = std::function<void(std::uint64_t count)>;
+
   // Fetches whatever the copy still lacks of the entry's bytes, from the same version of the
   // archive as its directory. Bytes received before a pause or a failure stay recorded.
-  Status fetch(const zip::EntryExtent& extent, const std::shared_ptr<std::atomic<bool>>& pause_flag);
+  Status fetch(const zip::EntryExtent& extent, const std::shared_ptr<std::atomic<bool>>& pause_flag,
+               const ReceivedBytes& on_received = {});
 
  private:
   using Span = std::pair<std::uint64_t, std::uint64_t>;  // [begin, end)
@@ -42,7 +47,8 @@ class RemoteArchiveCopy {
                     std::optional<std::string> validator)
       : url_(std::move(url)), path_(std::move(path)), archive_size_(archive_size), validator_(std::move(validator)) {}
 
-  Status fetch_span(std::uint64_t begin, std::uint64_t end, const std::shared_ptr<std::atomic<bool>>& pause_flag);
+  Status fetch_span(std::uint64_t begin, std::uint64_t end, const std::shared_ptr<std::atomic<bool>>& pause_flag,
+                    const ReceivedBytes& on_received = {});
   void note_fetched(std::uint64_t begin, std::uint64_t end);
   // The end of the held bytes that run on from `offset` (`offset` itself when it is not held).
   std::uint64_t held_from(std::uint64_t offset) const;

@@ -38,6 +38,8 @@ inline constexpr std::string_view kClientRepairProgress = "client-repair-progres
 inline constexpr std::string_view kRepairClientDone = "repair-client-done";
 inline constexpr std::string_view kPatchProgress = "patch-progress";
 inline constexpr std::string_view kPatchInstallDone = "patch-install-done";
+// While perform_launcher_update downloads the new launcher; its reply stays the final word.
+inline constexpr std::string_view kLauncherUpdateProgress = "launcher-update-progress";
 }  // namespace event
 
 // The kind of a failure as the page reads it: beside the text of a call's rejection ("kind") and

@@ -110,7 +110,7 @@ bool swap_failed_before(const Platform& platform) {
   return running_exe && std::filesystem::exists(running_exe->parent_path() / kSwapFailureFileName, error);
 }
 
-Result<int> perform_launcher_update(Platform& platform, std::string_view public_key) {
+Result<int> perform_launcher_update(Platform& platform, std::string_view public_key, const ProgressObserver& observer) {
   const LauncherConfig config = load_launcher_config(platform);
   auto release = fetch_launcher_manifest(config);
   if (!release) return std::move(release).take_error();
@@ -132,7 +132,10 @@ Result<int> perform_launcher_update(Platform& platform, std::string_view public_
 
   const std::filesystem::path new_exe = folder / kNewLauncherFileName;
   discard_download(new_exe);  // a leftover of an earlier attempt may belong to another release
-  if (auto downloaded = download_resumable(config.cdnBaseUrl, release->file, new_exe); !downloaded) {
+  if (observer) observer(0, statement->size_bytes);
+  DownloadOptions options;
+  options.observer = observer;
+  if (auto downloaded = download_resumable(config.cdnBaseUrl, release->file, new_exe, options); !downloaded) {
     return std::move(downloaded).take_error();
   }
   std::error_code error;

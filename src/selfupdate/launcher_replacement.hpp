@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "net/transfer.hpp"
 #include "platform/platform.hpp"
 
 namespace frostmarch {
@@ -17,8 +18,10 @@ std::string verification_failure_text(std::string_view reason);
 // Checks the release's signed statement against public_key, downloads the program beside the
 // running executable, checks it against the statement's size and digest, puts it in place and
 // starts it. On success the status this launcher is to exit with once the caller has answered, so
-// that the new release takes over.
-Result<int> perform_launcher_update(Platform& platform, std::string_view public_key);
+// that the new release takes over. The observer, when given, is told the program's bytes as they
+// arrive: first 0 of the size its statement gives, then as the transfer reports them.
+Result<int> perform_launcher_update(Platform& platform, std::string_view public_key,
+                                    const ProgressObserver& observer = {});
 
 // True when the last swap script could not replace the launcher (its file stayed in use) and
 // started this one again: the note it left sits beside the executable until the next update.

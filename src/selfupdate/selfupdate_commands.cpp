@@ -1,5 +1,6 @@
 #include "selfupdate/selfupdate_commands.hpp"
 
+#include "commands/event_sink.hpp"
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
@@ -27,7 +28,13 @@ std::vector<CommandSpec> selfupdate_commands() {
          if (!game_folder) return std::move(game_folder).take_error();
          auto slot = context.workers.reserve(JobKind::LauncherUpdate, "The launcher is already being updated.", *game_folder);
          if (!slot) return std::move(slot).take_error();
-         auto exit_status = perform_launcher_update(context.platform, this_build_release_identity().update_public_key);
+         const auto events = context.events;
+         const ProgressObserver observer = [events](std::uint64_t bytes, std::uint64_t total) {
+           (void)emit_event(*events, names::event::kLauncherUpdateProgress,
+                            {{"bytesDownloaded", bytes}, {"totalBytes", total}});
+         };
+         auto exit_status =
+             perform_launcher_update(context.platform, this_build_release_identity().update_public_key, observer);
          if (!exit_status) return std::move(exit_status).take_error();
          return CommandReply::then_exit(*exit_status);
        }},

@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -233,6 +234,38 @@ std::uint64_t kill_repair_during_second_file(const InstalledClient& client) {
   EXPECT_EQ(read_file(client.game_ / kLost[0]), client.data_of(kLost[0]));
   EXPECT_FALSE(fs::exists(client.game_ / kLost[1]));
   return recorded;
+}
+
+// Over a slow CDN the repair's events count the bytes fetched within each file, so the page can
+// show a bar, sizes, speed and time left while one large file comes in; the counts only grow and
+// end at the damaged files' share of the archive.
+TEST(ClientRepairProgress, EventsCountTheBytesFetchedWithinEachFile) {
+  InstalledClient client({"plain"}, "2m");
+  std::uint64_t expected_total = 0;
+  for (const auto& name : kLost) {
+    fs::remove(client.game_ / name);
+    const auto extent = client.extent_of(name);
+    expected_total += extent.end - extent.begin;
+  }
+  const CliRun run = client.run_repair();
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  EXPECT_EQ(run.lines.back()["payload"][0], true) << run.out;
+
+  std::uint64_t last = 0;
+  std::map<std::uint64_t, std::size_t> counts_within_file;  // currentEntry → distinct byte counts seen
+  for (const json& line : run.lines) {
+    if (line.value("event", "") != "client-repair-progress" || line["payload"]["phase"] != "repairing") continue;
+    const json& payload = line["payload"];
+    ASSERT_TRUE(payload.contains("bytesDownloaded") && payload.contains("totalBytes")) << payload;
+    ASSERT_TRUE(payload.contains("fileName") && payload.contains("currentEntry")) << payload;
+    EXPECT_EQ(payload["totalBytes"], expected_total) << payload;
+    const auto bytes = payload["bytesDownloaded"].get<std::uint64_t>();
+    EXPECT_GE(bytes, last) << payload;
+    if (bytes != last) ++counts_within_file[payload["currentEntry"].get<std::uint64_t>()];
+    last = bytes;
+  }
+  EXPECT_EQ(last, expected_total);
+  for (std::uint64_t entry = 0; entry < kLost.size(); ++entry) EXPECT_GT(counts_within_file[entry], 2u) << entry;
 }
 
 // A repair killed part-way keeps the files it put in place and the bytes it recorded, and the next

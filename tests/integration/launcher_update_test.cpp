@@ -2,6 +2,9 @@
 // the start of the new launcher instead of leaving the test process.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "selfupdate/launcher_replacement.hpp"
 #include "selfupdate/release_check.hpp"
 #include "selfupdate/swap_script.hpp"
@@ -57,7 +60,9 @@ class LauncherReplacement : public ::testing::Test {
   }
 
   Status update(std::string_view key = kTestReleasePublicKey) {
-    auto exit_status = perform_launcher_update(platform_, key);
+    auto exit_status = perform_launcher_update(platform_, key, [this](std::uint64_t bytes, std::uint64_t total) {
+      progress_.emplace_back(bytes, total);
+    });
     if (!exit_status) return std::move(exit_status).take_error();
     exit_status_ = *exit_status;
     return {};
@@ -74,6 +79,7 @@ class LauncherReplacement : public ::testing::Test {
   }
 
   static constexpr const char* kOldLauncher = "old launcher";
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress_;  // what the observer was told
   const std::string release_ = "#!/bin/sh\n# launcher 1.0.1\n";
   testing::NginxCdn cdn_;
   testing::TempFolder folder_;
@@ -90,6 +96,11 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
   ASSERT_TRUE(update());
   EXPECT_EQ(exit_status_, 0);
   EXPECT_EQ(read_file(exe_), release_);
+  // The page shows the size first, then the bytes up to it.
+  const std::uint64_t size = release_.size();
+  ASSERT_GE(progress_.size(), 2u);
+  EXPECT_EQ(progress_.front(), std::make_pair(std::uint64_t{0}, size));
+  EXPECT_EQ(progress_.back(), std::make_pair(size, size));
   EXPECT_NE(std::filesystem::status(exe_).permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wow-frostmarch-launcher-new.exe"));
   const auto spawns = platform_.spawns();

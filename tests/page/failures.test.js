@@ -50,8 +50,14 @@ const rows = [
     act: async (page) => {
       await waitForText(page, '#install-space', UNREACHABLE);
       await page.click('#btn-download-client');
-      await waitForText(page, '#progress-text', 'Connection lost. Click the button again to start the download.', 60000);
-      return textOf(page, '#progress-hint');
+      // No connection was made: nothing is said to be lost, and the line above the button tells
+      // the failure once, with no second copy below it.
+      await waitForText(page, '#btn-download-client', 'Download client', 60000);
+      await waitForClass(page, '#progress-section', 'visible', false);
+      assert.equal(await textOf(page, '#progress-hint'), '');
+      assert.doesNotMatch(await page.evaluate(() => document.body.innerText), /Connection lost/);
+      await screenshot(page, 'failure-cdn-down-at-start');
+      return textOf(page, '#install-space');
     },
     sentence: UNREACHABLE,
   },

@@ -178,7 +178,6 @@ describe('info refresh', () => {
 
 describe('client download events', () => {
   const CONNECTION_LOST = 'Connection lost. Click the button again to resume.';
-  const CONNECTION_LOST_NOTHING_ON_DISK = 'Connection lost. Click the button again to start the download.';
   // After a lost connection the report finds the 500 bytes on disk; otherwise nothing.
   const onDisk = info({ partial_client_download: {
     has_partial_client_download: true, partial_download_bytes: 500, partial_download_total: 1000, partial_download_type: 'full',
@@ -264,12 +263,12 @@ describe('client download events', () => {
     await page.context().close();
   });
 
-  test('failed starts: a connection error with nothing on disk offers a new start at 0 %, another error alerts', async () => {
+  test('failed starts: a connection error is told once above the button with no connection lost, another error alerts', async () => {
     const page = await launcher({ download_full_client: { error: 'error sending request for url (x)', kind: 'transient' } });
     await page.click('#btn-download-client');
-    await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
-    assert.match(await textOf(page, '#progress-hint'), /Check your internet connection, then start the download\./);
-    assert.equal(await barWidth(page, 'progress-bar'), '0%');
+    await waitForText(page, '#install-space', /Check your internet connection, then start the download\./);
+    await waitForClass(page, '#progress-section', 'visible', false);
+    assert.equal(await textOf(page, '#progress-hint'), '');
     await waitForText(page, '#btn-download-client', 'Download client');
     assert.equal(await failureOpen(page), false);
 
@@ -280,7 +279,7 @@ describe('client download events', () => {
     await page.context().close();
   });
 
-  test('a connection lost after the archive was thrown away shows nothing on disk', async () => {
+  test('a start that cannot reach the CDN after the archive was thrown away shows nothing on disk', async () => {
     const page = await launcher({ download_full_client: null });
     await page.click('#btn-download-client');
     await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 1000 });
@@ -291,9 +290,9 @@ describe('client download events', () => {
     page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)', kind: 'transient' };
     await page.click('#btn-download-client');
     await waitForCalls(page, (calls) => calls.filter((c) => c.cmd === 'get_app_info').length >= 3);
-    await waitForText(page, '#progress-text', CONNECTION_LOST_NOTHING_ON_DISK);
+    await waitForText(page, '#install-space', /^The launcher cannot reach the game's download server \(cdn\)\./);
+    await waitForClass(page, '#progress-section', 'visible', false);
     await waitForText(page, '#progress-figures', '');
-    assert.equal(await barWidth(page, 'progress-bar'), '0%');
     await page.context().close();
   });
 });
@@ -556,10 +555,12 @@ describe('failures as guidance', () => {
     { text: 'certificate checksum mismatch', kind: 'transient', sentence: /cannot reach/ },
     // A website address without a scheme, refused as it stands: a sentence about the link.
     { text: 'Invalid URL', kind: 'invalid-call', action: 'link', sentence: /^The address behind this button is not a web address/ },
-    { text: 'Invalid exe name', kind: 'failed', action: 'launcher-update', other: true },
-    { text: 'invalid args `url` for command `open_browser_url`: invalid type: number, expected a string', kind: 'invalid-call', other: true },
-    { text: 'The download is already running.', kind: 'busy', other: true },
-    { text: 'Wow.exe not found in game directory.', kind: 'failed', action: 'launch', sentence: /^Wow\.exe not found in game directory\.$/, other: true },
+    // Kinds without a sentence of their own: a plain one, with the launcher's text behind "Details".
+    { text: 'Invalid exe name', kind: 'failed', action: 'launcher-update', sentence: /^Something went wrong that the launcher has no plain explanation for\.$/ },
+    { text: 'invalid args `url` for command `open_browser_url`: invalid type: number, expected a string', kind: 'invalid-call', sentence: /no plain explanation/ },
+    { text: 'The download is already running.', kind: 'busy', sentence: /^The launcher is already busy with the game files/ },
+    { text: 'Wow.exe not found in game directory.', kind: 'failed', action: 'launch', sentence: /no plain explanation/ },
+    { text: `${CDN}/patch-3.MPQ: the server sent more than the 6000000 bytes the file is known to have`, kind: 'failed', sentence: /no plain explanation/, where: `${CDN}/patch-3.MPQ` },
   ];
 
   test('every kind of failure is told in its sentence with the place and a next step, never operator advice', async () => {
@@ -571,14 +572,9 @@ describe('failures as guidance', () => {
       assert.equal(shown.kind, row.kind, label);
       if (row.sentence) assert.match(shown.sentence, row.sentence, label);
       if (row.where) assert.equal(shown.where, row.where, label);
-      if (row.other) {
-        // No sentence of its own: the launcher's text is the sentence.
-        assert.equal(shown.sentence, row.text, label);
-      } else {
-        assert.notEqual(shown.step, '', label);
-        assert.equal(shown.details, row.text, label);
-        assert.notEqual(shown.sentence, row.text, label);
-      }
+      assert.notEqual(shown.step, '', label);
+      assert.equal(shown.details, row.text, label);
+      assert.notEqual(shown.sentence, row.text, label);
       assert.doesNotMatch(shown.sentence + shown.step, /to your CDN|Add https?:/, label);
     }
     await page.context().close();

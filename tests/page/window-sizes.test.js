@@ -52,6 +52,19 @@ const STATES = {
     act: (page) => page.click('#btn-launch-or-update'),
     main: '#patch-download-row',
   },
+  // A repair shows in the launch row, where the patch display goes.
+  repairing: {
+    commands: { get_app_info: installed, repair_client: null, get_config_wtf_status: { config_found: false } },
+    act: async (page) => {
+      await page.click('#btn-settings');
+      await page.click('#settings-repair-btn');
+      await page.waitForFunction(() => document.querySelector('#settings-repair-btn').textContent === 'Pause repair');
+      await page.click('#settings-modal-close');
+      await emit(page, 'client-repair-progress', { phase: 'repairing', currentEntry: 0, totalEntries: 2,
+        fileName: 'Data/common.MPQ', bytesDownloaded: 1048576, totalBytes: 4194304 });
+    },
+    main: '#repair-row',
+  },
 };
 
 function placement(page, selector) {

@@ -10,9 +10,10 @@ import {
   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
 } from './progress.js';
 import { onInfo, refreshInfo } from './info.js';
+import { clearPatchProgress, updateWhenDueAfterInstall } from './patches.js';
 import {
-  clearPatchProgress, updateWhenDueAfterInstall, setLaunchBlocked, LAUNCH_BLOCKED,
-} from './patches.js';
+  JOBS, startJob, endJob, isRunning, filesBusy, warn, clearWarning, showsWarning,
+} from './main-action.js';
 
 // After a lost connection the line says what the button's next click does: go on from the bytes
 // on disk, or start afresh when there are none.
@@ -24,8 +25,21 @@ const clientDisplay = makeProgressDisplay({
   figures: 'progress-figures',
 });
 
-// From the start of a download until its final event or a failed start.
-let clientDownloadInProgress = false;
+// From the start of a download until its final event or a failed start, unpacking included.
+function clientDownloadInProgress() {
+  return isRunning(JOBS.download) || isRunning(JOBS.unpacking);
+}
+
+function endClientDownload() {
+  endJob(JOBS.download);
+  endJob(JOBS.unpacking);
+}
+
+// Whether the space line was read again since this run's bytes began to arrive.
+let spaceCheckedWhileRunning = false;
+// Whether the space line tells why the last click could not start the download: it stays until
+// the next start, whatever a space check finds meanwhile.
+let startFailureShown = false;
 // What the display shows of a download that is not running: null, 'paused' or 'connection-lost'.
 // It keeps the bytes on disk in its bar and figures until the download goes on.
 let stoppedDownload = null;
@@ -42,7 +56,7 @@ function setProgress(percent, text) {
 
 function hideProgress() {
   stoppedDownload = null;
-  $('progress-hint').textContent = '';
+  clearWarning(JOBS.download);
   resetDisplay(clientDisplay);
   forgetTransfer(clientDisplay);
 }
@@ -63,7 +77,7 @@ function showStoppedDownload(kind, bytes, total) {
     setProgress(percent, resumes ? CONNECTION_LOST_TEXT : CONNECTION_LOST_START_TEXT);
     // Beside the fixed line: what the player can do about it.
     const failure = describeFailure(lostConnection, resumes ? 'client' : 'client-start');
-    $('progress-hint').textContent = failure.sentence + ' ' + failure.step;
+    warn(JOBS.download, $('progress-hint'), { kind: failure.kind, text: failure.sentence + ' ' + failure.step });
   }
   clientDisplay.speed = '';
   let figures = '';
@@ -82,39 +96,54 @@ function isResumableConnectionFailure(failure) {
   return failure.kind === KINDS.transient;
 }
 
+// A download that could not start made no connection: nothing was lost. What was on disk stays
+// as it was, and the failure is told once, in the line above the button, where the reason a
+// download cannot start now is told before any click too.
+function onDownloadStartFailed(failure) {
+  if (!isResumableConnectionFailure(failure)) {
+    hideProgress();
+    showFailure('client', failure);
+    return;
+  }
+  console.error('client download did not start:', failure.text);
+  const { bytes, total } = lastClientBytes;
+  if (bytes > 0) showStoppedDownload('paused', bytes, total);
+  else hideProgress();
+  const told = describeFailure(failure, bytes > 0 || resumeOffered ? 'client' : 'client-start');
+  const line = $('install-space');
+  warn(JOBS.download, line, { kind: told.kind, text: told.sentence + ' ' + told.step });
+  line.classList.add('short');
+  startFailureShown = true;
+}
+
 function startClientDownload() {
   forgetTransfer(clientDisplay);
   stoppedDownload = null;
   setFigures(clientDisplay, '');
-  $('progress-hint').textContent = '';
   clearPatchProgress();
-  clientDownloadInProgress = true;
+  startJob(JOBS.download);
+  spaceCheckedWhileRunning = false;
+  startFailureShown = false;
   setProgress(0, 'Downloading client...');
   const downloadBtn = $('btn-download-client');
   downloadBtn.textContent = 'Pause download';
   downloadBtn.classList.remove('resume');
   downloadBtn.disabled = false;
-  setLaunchBlocked(LAUNCH_BLOCKED.installing);
 
   invoke(COMMANDS.downloadFullClient).catch((err) => {
-    clientDownloadInProgress = false;
+    endClientDownload();
     downloadBtn.disabled = false;
+    onDownloadStartFailed(failureOf(err));
     refreshInfo();
-    const failure = failureOf(err);
-    if (isResumableConnectionFailure(failure)) {
-      showConnectionLost(failure);
-    } else {
-      hideProgress();
-      showFailure('client', failure);
-    }
   });
 }
 
 function onDownloadClientClick() {
-  if (clientDownloadInProgress) {
+  if (clientDownloadInProgress()) {
     invoke(COMMANDS.pauseClientDownload).catch(() => {});
     return;
   }
+  if (filesBusy()) return;
   startClientDownload();
 }
 
@@ -127,6 +156,11 @@ export function onClientDownloadProgress(event) {
   const total = Number(p.totalBytes) || 0;
   noteTransferredBytes(clientDisplay, bytes, total);
   lastClientBytes = { bytes, total };
+  // Bytes arrive: a warning the space line gave before the start is over; read it again once.
+  if (!spaceCheckedWhileRunning) {
+    spaceCheckedWhileRunning = true;
+    showInstallSpace();
+  }
   if (total > 0) {
     const percent = downloadPercent(bytes, total);
     setProgress(percent, 'Downloading client... ' + Math.round(percent) + '%');
@@ -138,6 +172,10 @@ export function onClientDownloadProgress(event) {
 function onClientExtractProgress(event) {
   const p = eventPayload(event);
   if (!p || p.phase !== 'unpacking') return;
+  if (!isRunning(JOBS.unpacking)) {
+    startJob(JOBS.unpacking);
+    endJob(JOBS.download);
+  }
   forgetTransfer(clientDisplay);
   setFigures(clientDisplay, '');
   const downloadBtn = $('btn-download-client');
@@ -154,7 +192,7 @@ function onClientExtractProgress(event) {
 }
 
 function onDownloadFullClientDone(event) {
-  clientDownloadInProgress = false;
+  endClientDownload();
   $('btn-download-client').disabled = false;
   const done = parseDonePayload(event);
   if (!done) {
@@ -208,12 +246,23 @@ async function showInstallSpace() {
   try {
     space = (await invoke(COMMANDS.getInstallSpace)) || {};
   } catch (err) {
-    // Before any click the player learns that the download cannot start now, and why.
+    // A running download tells its own failures; the line goes quiet.
+    if (clientDownloadInProgress()) {
+      if (showsWarning(JOBS.download, line)) clearWarning(JOBS.download);
+      line.textContent = '';
+      line.classList.remove('short');
+      return;
+    }
+    // Before any click the player learns that the download cannot start now, and why, unless the
+    // display or the last click already tells it.
+    if (startFailureShown) return;
     const failure = describeFailure(err, 'client-start');
-    line.textContent = failure.sentence + ' ' + failure.step;
-    line.classList.add('short');
+    warn(JOBS.download, line, { kind: failure.kind, text: failure.sentence + ' ' + failure.step });
+    line.classList.toggle('short', showsWarning(JOBS.download, line));
     return;
   }
+  if (startFailureShown) return;
+  if (showsWarning(JOBS.download, line)) clearWarning(JOBS.download);
   const needed = Number(space.needed_bytes);
   const free = Number(space.free_bytes);
   const parts = [];
@@ -227,7 +276,7 @@ async function showInstallSpace() {
 
 // The bytes on disk of a download that is not running, also after the launcher was closed.
 function showPartialDownload(partial) {
-  if (clientDownloadInProgress) return;
+  if (clientDownloadInProgress()) return;
   const bytes = partial ? Number(partial.partial_download_bytes) || 0 : 0;
   if (!partial || partial.has_partial_client_download !== true || bytes === 0) {
     // Nothing is on disk (any more): a paused display goes, a lost connection shows no bytes.

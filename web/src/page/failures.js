@@ -27,7 +27,7 @@ const FAILURE_ACTIONS = {
 
 function addressIn(text) {
   const match = /https?:\/\/[^\s)]+/.exec(text);
-  return match ? match[0].replace(/[.,;]$/, '') : '';
+  return match ? match[0].replace(/[.,;:]$/, '') : '';
 }
 
 function hostOf(address) {
@@ -142,9 +142,27 @@ const ACTION_FAILURE_TEXTS = {
   },
 };
 
+// A failure of a kind the page has no sentence for (the launcher gives it as `failed`, or a kind
+// newer than this page) is still told in the player's words: the launcher's text may name
+// addresses, byte counts and checks no player can act on, so it stays behind "Details".
+const BUSY_TEXTS = () => ({
+  sentence: 'The launcher is already busy with the game files (a download, a repair or an update).',
+  where: '',
+  step: 'Wait until it is done, then ',
+  after: '.',
+});
+
+const UNNAMED_TEXTS = (text) => ({
+  sentence: 'Something went wrong that the launcher has no plain explanation for.',
+  where: addressIn(text),
+  step: 'Try again: ',
+  after: '. If it keeps happening, report it with the Bug report button and add the details below.',
+});
+
 function failureTexts(kind, action) {
   const forAction = ACTION_FAILURE_TEXTS[action] || {};
-  return forAction[kind] || FAILURE_TEXTS[kind];
+  if (kind === KINDS.busy) return BUSY_TEXTS;
+  return forAction[kind] || FAILURE_TEXTS[kind] || UNNAMED_TEXTS;
 }
 
 // { kind, title, sentence, where, step, details } for a failure (a call's rejection or a parsed
@@ -152,9 +170,7 @@ function failureTexts(kind, action) {
 export function describeFailure(err, action) {
   const { text, kind } = failureOf(err);
   const { title, retry } = FAILURE_ACTIONS[action] || FAILURE_ACTIONS.link;
-  const describe = failureTexts(kind, action);
-  if (!describe) return { kind, title, sentence: text, where: '', step: '', details: '' };
-  const parts = describe(text);
+  const parts = failureTexts(kind, action)(text);
   const step = parts.noRetry ? parts.step.trim() : parts.step + retry + parts.after;
   return { kind, title, sentence: parts.sentence, where: parts.where, step, details: text };
 }

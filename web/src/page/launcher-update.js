@@ -1,9 +1,13 @@
 // The launcher-update dialog: shown at start-up when the CDN offers a newer launcher; it
 // downloads the new launcher and restarts; in developer mode, or after the update failed, it may be skipped.
 
-import { COMMANDS } from './names.js';
+import { COMMANDS, EVENTS } from './names.js';
 import { $ } from './dom.js';
-import { invoke } from './bridge.js';
+import { invoke, onEvent, eventPayload } from './bridge.js';
+import {
+  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+} from './progress.js';
+import { JOBS, startJob, endJob } from './main-action.js';
 import { openDialog, closeDialog, setDialogEscape } from './dialogs.js';
 import { describeFailure, showFailure } from './failures.js';
 import { showMainContent, focusMainAction } from './main-content.js';
@@ -11,6 +15,12 @@ import { leaveBrowserWindow } from './browser-window.js';
 
 // The result of the start-up check, or null.
 let launcherUpdateResult = null;
+
+// The new launcher's download, with its size, bar, speed and time left.
+const updateDisplay = makeProgressDisplay({
+  section: 'update-progress-section', text: 'update-progress-text', bar: 'update-progress-bar',
+  speed: 'update-progress-speed', figures: 'update-progress-figures', ariaHidden: true,
+});
 
 // Never fails: a failed check counts as no result.
 export async function checkLauncherUpdate() {
@@ -45,6 +55,13 @@ function hideUpdateModal() {
 }
 
 function setUpdating(updating) {
+  if (updating) {
+    startJob(JOBS.launcherUpdate);
+  } else {
+    endJob(JOBS.launcherUpdate);
+    forgetTransfer(updateDisplay);
+    resetDisplay(updateDisplay);
+  }
   $('btn-download-restart').disabled = updating;
   document.querySelector('.update-modal').classList.toggle('updating', updating);
   $('update-modal-loading').classList.toggle('visible', updating);
@@ -96,5 +113,16 @@ function onSkipUpdate() {
   focusMainAction();
 }
 
+function onLauncherUpdateProgress(event) {
+  const p = eventPayload(event);
+  if (!p || typeof p !== 'object') return;
+  const bytes = Number(p.bytesDownloaded) || 0;
+  const total = Number(p.totalBytes) || 0;
+  noteTransferredBytes(updateDisplay, bytes, total);
+  const percent = total > 0 ? Math.min(99, (bytes / total) * 100) : 0;
+  showDisplay(updateDisplay, percent, 'Downloading the new launcher…' + (total > 0 ? ' ' + Math.round(percent) + '%' : ''));
+}
+
 $('btn-download-restart').addEventListener('click', onDownloadAndRestart);
 $('btn-skip-update').addEventListener('click', onSkipUpdate);
+onEvent(EVENTS.launcherUpdateProgress, onLauncherUpdateProgress);

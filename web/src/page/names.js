@@ -28,6 +28,7 @@ export const EVENTS = Object.freeze({
   clientExtractProgress: 'client-extract-progress',
   clientRepairProgress: 'client-repair-progress',
   downloadFullClientDone: 'download-full-client-done',
+  launcherUpdateProgress: 'launcher-update-progress',
   patchInstallDone: 'patch-install-done',
   patchProgress: 'patch-progress',
   repairClientDone: 'repair-client-done',

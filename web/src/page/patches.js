@@ -9,6 +9,9 @@ import {
   makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
 } from './progress.js';
 import { onInfo, refreshInfo } from './info.js';
+import {
+  JOBS, startJob, endJob, isRunning, setGameInstalled, launchBlockedReason,
+} from './main-action.js';
 
 // The patch display is sampled for speed before the client one.
 const patchDisplay = makeProgressDisplay({
@@ -20,30 +23,11 @@ const patchDisplay = makeProgressDisplay({
 let launchActionMode = null;
 // True after a patch run failed: the game stays playable and the update is offered as a retry.
 let patchRunFailed = false;
-// From a patch run's start to its final event.
-let patchRunActive = false;
 // Set when the client has just been installed: the next report decides whether patches are due,
 // and if so the update starts by itself.
 let updateAfterInstall = false;
 // While the game starts the button says so and takes no clicks, so one game is not started twice.
-let launchStarting = false;
 const LAUNCH_SETTLE_MS = 5000;
-
-// Why the launch button takes no clicks.
-export const LAUNCH_BLOCKED = Object.freeze({
-  notInstalled: 'The game is not installed yet. Install it above to play.',
-  installing: 'You can play once the game is downloaded and installed.',
-  updating: 'You can play once the update is done.',
-});
-
-// reason: one of LAUNCH_BLOCKED, shown beside the button and as its tooltip, or '' to enable it.
-export function setLaunchBlocked(reason) {
-  const launchBtn = $('btn-launch-or-update');
-  launchBtn.disabled = reason !== '';
-  $('launch-blocked-reason').textContent = reason;
-  if (reason) launchBtn.title = reason;
-  else launchBtn.removeAttribute('title');
-}
 
 function setPatchProgress(percent, text) {
   showDisplay(patchDisplay, percent, text);
@@ -87,9 +71,8 @@ function onPatchProgress(event) {
 }
 
 function onPatchInstallDone(event) {
-  patchRunActive = false;
+  endJob(JOBS.patching);
   showLaunchAction(launchActionMode, false);
-  setLaunchBlocked('');
   const done = parseDonePayload(event);
   if (!done) {
     hidePatchProgress();
@@ -110,39 +93,39 @@ function onPatchInstallDone(event) {
 function showLaunchAction(mode, offerRetry) {
   launchActionMode = mode;
   let text = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
-  if (patchRunActive) text = 'Updating…';
-  else if (launchStarting) text = 'Starting…';
+  const starting = isRunning(JOBS.launchStarting);
+  if (isRunning(JOBS.patching)) text = 'Updating…';
+  else if (starting) text = 'Starting…';
   const launchBtn = $('btn-launch-or-update');
   launchBtn.textContent = text;
-  launchBtn.setAttribute('aria-disabled', launchStarting ? 'true' : 'false');
-  launchBtn.classList.toggle('starting', launchStarting);
+  launchBtn.setAttribute('aria-disabled', starting ? 'true' : 'false');
+  launchBtn.classList.toggle('starting', starting);
   $('btn-retry-update').classList.toggle('hidden', !offerRetry);
 }
 
 // A failed or incomplete update never locks the game away: the button launches again.
 function onPatchRunFailed() {
-  patchRunActive = false;
+  endJob(JOBS.patching);
   patchRunFailed = true;
-  $('btn-retry-update').disabled = false;
   showLaunchAction('launch', true);
 }
 
 function startPatchInstallation() {
+  if (launchBlockedReason() !== '') return;
   patchRunFailed = false;
-  patchRunActive = true;
+  startJob(JOBS.patching);
   showLaunchAction('update', false);
   setPatchProgress(0, 'Checking for updates...');
-  setLaunchBlocked(LAUNCH_BLOCKED.updating);
   invoke(COMMANDS.installPatches).catch((err) => {
     hidePatchProgress();
-    setLaunchBlocked('');
     onPatchRunFailed();
     showFailure('patches', err);
   });
 }
 
 function setLaunchStarting(starting) {
-  launchStarting = starting;
+  if (starting) startJob(JOBS.launchStarting);
+  else endJob(JOBS.launchStarting);
   showLaunchAction(launchActionMode, !$('btn-retry-update').classList.contains('hidden'));
 }
 
@@ -157,7 +140,7 @@ function launchGame() {
 }
 
 function onLaunchOrUpdateClick() {
-  if (launchStarting) return;
+  if (isRunning(JOBS.launchStarting) || launchBlockedReason() !== '') return;
   if (launchActionMode === 'update') {
     startPatchInstallation();
     return;
@@ -174,10 +157,9 @@ function applyInfoToLaunchButton(info) {
   const updateDue = info.patch_update_available === true;
   if (!updateDue) patchRunFailed = false;
   showLaunchAction(updateDue && !patchRunFailed ? 'update' : 'launch', updateDue && patchRunFailed);
-  if (info.wow_installed !== true) setLaunchBlocked(LAUNCH_BLOCKED.notInstalled);
-  else setLaunchBlocked(patchRunActive ? LAUNCH_BLOCKED.updating : '');
-  $('btn-retry-update').disabled = info.wow_installed !== true;
-  const startNow = updateAfterInstall && launchActionMode === 'update' && info.wow_installed === true && !patchRunActive;
+  setGameInstalled(info.wow_installed === true);
+  const startNow = updateAfterInstall && launchActionMode === 'update' && info.wow_installed === true
+    && !isRunning(JOBS.patching);
   updateAfterInstall = false;
   if (startNow) startPatchInstallation();
 }

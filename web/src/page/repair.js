@@ -1,29 +1,69 @@
 // "Verify and repair" in the settings dialog: checks every file of the installed client against
 // the client archive on the CDN and fetches only what is missing or damaged. The same button
-// pauses a running repair; the next repair goes on from what is already in place.
+// pauses a running repair; the next repair goes on from what is already in place. While it runs,
+// the launch row shows it as it shows a download (bar, sizes, speed, time left) and the game
+// cannot be started or updated: a file may be half-replaced.
 
 import { COMMANDS, EVENTS, KINDS } from './names.js';
 import { $ } from './dom.js';
 import { invoke, onEvent, eventPayload, parseDonePayload, failureOf } from './bridge.js';
-import { describeFailure } from './failures.js';
-import { onInfo, refreshInfo } from './info.js';
+import { describeFailure, showFailure } from './failures.js';
+import { refreshInfo } from './info.js';
+import {
+  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures,
+} from './progress.js';
+import {
+  JOBS, startJob, endJob, isRunning, filesBusy, isGameInstalled, onMainActionChange,
+} from './main-action.js';
 
-let repairRunning = false;
-let clientInstalled = false;
+const repairDisplay = makeProgressDisplay({
+  section: 'repair-row', text: 'repair-progress-text', bar: 'repair-progress-bar',
+  speed: 'repair-progress-speed', figures: 'repair-progress-figures', ariaHidden: true,
+});
+
+// What the launch row shows of a repair that is over (its outcome), until another job starts.
+let repairOutcomeShown = false;
 
 function setRepairStatus(text) {
   $('settings-repair-status').textContent = text;
 }
 
-function setRepairRunning(running) {
-  repairRunning = running;
+function renderRepairButton() {
+  const running = isRunning(JOBS.repair);
   const button = $('settings-repair-btn');
   button.textContent = running ? 'Pause repair' : 'Verify and repair';
-  button.disabled = !running && !clientInstalled;
+  button.disabled = !running && (!isGameInstalled() || filesBusy() || isRunning(JOBS.launchStarting));
 }
 
-// A failed repair in the player's words with what to do next; the launcher's own text goes to the log.
-function showRepairFailure(err) {
+function showRepairProgress(percent, text) {
+  repairOutcomeShown = false;
+  showDisplay(repairDisplay, percent, text);
+}
+
+function hideRepairProgress() {
+  repairOutcomeShown = false;
+  resetDisplay(repairDisplay);
+  forgetTransfer(repairDisplay);
+}
+
+// The repair is over: the row keeps its last words, without a speed, until another job starts.
+function showRepairOutcome(percent, text) {
+  forgetTransfer(repairDisplay);
+  repairDisplay.speed = '';
+  setFigures(repairDisplay, '');
+  showDisplay(repairDisplay, percent, text);
+  repairOutcomeShown = true;
+}
+
+// A failed repair in the player's words with what to do next, told once: in the settings dialog
+// when it is open, else in the failure dialog. The launcher's own text goes to the log and Details.
+function tellRepairFailure(err) {
+  hideRepairProgress();
+  if (!$('settings-modal-overlay').classList.contains('visible')) {
+    setRepairStatus('');
+    showFailure('repair', err);
+    return;
+  }
   console.error('repair failed:', failureOf(err).text);
   const failure = describeFailure(err, 'repair');
   setRepairStatus(failure.step ? failure.sentence + ' ' + failure.step : failure.sentence);
@@ -51,52 +91,74 @@ function repairReportText(report) {
 
 function onRepairProgress(event) {
   const p = eventPayload(event);
-  if (!repairRunning || !p || typeof p !== 'object') return;
+  if (!isRunning(JOBS.repair) || !p || typeof p !== 'object') return;
   const current = Number(p.currentEntry) || 0;
   const total = Number(p.totalEntries) || 0;
   if (p.phase === 'checking') {
-    setRepairStatus('Checking files… (' + current + '/' + total + ')');
+    const text = 'Checking files… (' + current + '/' + total + ')';
+    setRepairStatus(text);
+    showRepairProgress(total > 0 ? (current / total) * 100 : 0, text);
   } else if (p.phase === 'repairing' && current < total) {
     const name = String(p.fileName || '');
-    setRepairStatus('Repairing ' + name.slice(name.lastIndexOf('/') + 1) + ' (' + (current + 1) + '/' + total + ')');
+    const text = 'Repairing ' + name.slice(name.lastIndexOf('/') + 1) + ' (' + (current + 1) + '/' + total + ')';
+    setRepairStatus(text);
+    const bytes = Number(p.bytesDownloaded) || 0;
+    const totalBytes = Number(p.totalBytes) || 0;
+    noteTransferredBytes(repairDisplay, bytes, totalBytes);
+    if (totalBytes > 0) {
+      const percent = Math.min(99, (bytes / totalBytes) * 100);
+      showRepairProgress(percent, text + ' ' + Math.round(percent) + '%');
+    } else {
+      showRepairProgress((current / total) * 100, text);
+    }
   }
 }
 
 function onRepairDone(event) {
-  setRepairRunning(false);
+  endJob(JOBS.repair);
   const done = parseDonePayload(event);
   const payload = eventPayload(event);
   if (done && done.ok) {
-    setRepairStatus(repairReportText(payload[1] || {}));
+    const report = repairReportText(payload[1] || {});
+    setRepairStatus(report);
+    showRepairOutcome(100, report);
   } else if (done && done.kind === KINDS.paused) {
     setRepairStatus('Paused. Verify and repair again to go on.');
+    showRepairOutcome(repairDisplay.percent, 'Repair paused. Verify and repair again to go on.');
   } else if (done && done.text !== '') {
-    showRepairFailure(done);
+    tellRepairFailure(done);
   } else {
     setRepairStatus('');
+    hideRepairProgress();
   }
   refreshInfo();
 }
 
 async function onRepairClick() {
-  if (repairRunning) {
+  if (isRunning(JOBS.repair)) {
     invoke(COMMANDS.pauseClientDownload).catch(() => {});
     return;
   }
-  setRepairRunning(true);
-  setRepairStatus('Reading the client archive\'s directory…');
+  if (filesBusy() || isRunning(JOBS.launchStarting)) return;
+  startJob(JOBS.repair);
+  const text = 'Reading the client archive\'s directory…';
+  setRepairStatus(text);
+  showRepairProgress(0, text);
   try {
     await invoke(COMMANDS.repairClient);
   } catch (err) {
-    setRepairRunning(false);
-    showRepairFailure(err);
+    endJob(JOBS.repair);
+    tellRepairFailure(err);
   }
 }
 
-onInfo((info) => {
-  clientInstalled = info.wow_installed === true;
-  setRepairRunning(repairRunning);
-});
+// Another job starting ends what the row said of the last repair.
+function onJobsChanged() {
+  renderRepairButton();
+  if (repairOutcomeShown && filesBusy()) hideRepairProgress();
+}
+
+onMainActionChange(onJobsChanged);
 $('settings-repair-btn').addEventListener('click', onRepairClick);
 onEvent(EVENTS.clientRepairProgress, onRepairProgress);
 onEvent(EVENTS.repairClientDone, onRepairDone);
