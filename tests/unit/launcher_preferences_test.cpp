@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.hpp"
+#include "core/byte_budget.hpp"
 #include "support/fake_platform.hpp"
 #include "support/temp_folder.hpp"
 
@@ -112,6 +113,19 @@ TEST(LauncherPreferences, SavedPreferencesLoadAndADamagedFileLoadsAsTheDefaults)
     EXPECT_EQ(fallback.connections, std::nullopt);
     EXPECT_EQ(fallback.afterLaunch, AfterLaunch::Stay);
   }
+}
+
+TEST(LauncherPreferences, AStartingDownloadTakesTheSavedLimitIntoTheSharedBudget) {
+  testing::TempFolder folder;
+  testing::FakePlatform platform;
+  platform.env = {{"XDG_CONFIG_HOME", folder.path().string()}};
+  const std::optional<std::uint64_t> limits[] = {2'000'000, std::nullopt, 1000};
+  for (const auto& limit : limits) {
+    ASSERT_TRUE(save_launcher_preferences(platform, {.downloadLimit = limit}).ok());
+    EXPECT_EQ(follow_launcher_preferences(platform).downloadLimit, limit);
+    EXPECT_EQ(download_budget().limit(), limit);
+  }
+  download_budget().set_limit(std::nullopt);  // the process's other tests download freely
 }
 
 }  // namespace
