@@ -1,6 +1,7 @@
 #include "app/command_table.hpp"
 
 #include "app/app_info.hpp"
+#include "app/preference_commands.hpp"
 #include "client_install/client_download_commands.hpp"
 #include "commands/dispatcher_commands.hpp"
 #include "game/game_commands.hpp"
@@ -27,6 +28,7 @@ std::vector<CommandSpec> launcher_commands() {
   append(table, game_commands());
   append(table, client_download_commands(prepare_game_client, patched_file_paths, recheck_patch_files));
   append(table, app_info_commands());
+  append(table, preference_commands());
   append(table, patch_commands());
   append(table, selfupdate_commands());
   append(table, news_commands());

@@ -7,6 +7,7 @@
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
 #include "client_install/space_check.hpp"
+#include "config/launcher_preferences.hpp"
 #include "net/resume_record.hpp"
 #include "net/segmented_download.hpp"
 #include "net/transfer.hpp"
@@ -94,6 +95,7 @@ Result<CommandReply> start_client_download(const CommandContext& context, Downlo
   write_download_kind(*game_folder, kind);
 
   LauncherConfig config = load_launcher_config(context.platform);
+  config.downloadConnections = preferred_connections(follow_launcher_preferences(context.platform), config);
   auto manifest = fetch_client_manifest(config, kind);
   if (!manifest) return std::move(manifest).take_error();
   // A download over several connections may hold gaps: its record says what is there.

@@ -8,6 +8,7 @@
 #include "client_install/client_manifest.hpp"
 #include "client_install/entry_file.hpp"
 #include "client_install/remote_archive_copy.hpp"
+#include "config/launcher_preferences.hpp"
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "net/transfer.hpp"
@@ -176,6 +177,7 @@ Result<CommandReply> start_client_repair(const CommandContext& context, PatchedF
   if (!slot) return std::move(slot).take_error();
   context.state->pause_flag->store(false);
   LauncherConfig config = load_launcher_config(context.platform);
+  (void)follow_launcher_preferences(context.platform);
   auto manifest = fetch_client_manifest(config, DownloadKind::Full);
   if (!manifest) return std::move(manifest).take_error();
   ClientRepairJob job{std::move(config), *game_folder, archive_key_of(*manifest), context.events, context.state,

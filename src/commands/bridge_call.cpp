@@ -22,7 +22,7 @@ BridgeReply run_bridge_call(const Dispatcher& dispatcher, const CommandContext& 
   DispatchReply reply = dispatcher.dispatch(name, args.is_null() ? nlohmann::json::object() : args, context);
   switch (reply.kind) {
     case DispatchReply::Kind::Value:
-      return {true, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status};
+      return {true, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status, reply.minimise_window};
     case DispatchReply::Kind::NotHandled:
       return {false, {}, reply.error.empty() ? "unknown command `" + name + "`" : std::move(reply.error),
               ErrorKind::InvalidCall};

@@ -18,6 +18,7 @@ struct BridgeReply {
   std::string error;     // otherwise: the text the promise rejects with
   ErrorKind error_kind = ErrorKind::Failed;  // beside the text, for the page to branch on
   std::optional<int> exit_status = std::nullopt;  // when ok: the shell ends the launcher with it after replying
+  bool minimise_window = false;                   // when ok: the shell minimises its window after replying
 
   // {"ok": true, "value": …} or {"ok": false, "error": "…", "kind": "…"} (names::error_kind_name)
   nlohmann::json to_json() const;

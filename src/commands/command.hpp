@@ -40,6 +40,13 @@ struct CommandReply {
     reply.exit_status = status;
     return reply;
   }
+  // The value, and the launcher's window asks to be minimised once the reply is out (where the
+  // shell has a window of its own).
+  static CommandReply then_minimise(nlohmann::json value) {
+    CommandReply reply(std::move(value));
+    reply.minimise_window = true;
+    return reply;
+  }
   // Answers null; the job then runs in its slot and ends with the command's final event.
   static CommandReply then_start(JobSlot slot, Job job) {
     CommandReply reply;
@@ -54,6 +61,7 @@ struct CommandReply {
 
   nlohmann::json value;
   std::optional<int> exit_status;
+  bool minimise_window = false;
   std::optional<StartedJob> job;
 };
 

@@ -58,7 +58,8 @@ DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& 
                                          std::move(reply.job->job));
     if (!started) return {DispatchReply::Kind::Failure, nullptr, started.error(), started.error_kind()};
   }
-  return {DispatchReply::Kind::Value, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status};
+  return {DispatchReply::Kind::Value, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status,
+          reply.minimise_window};
 }
 
 }  // namespace frostmarch

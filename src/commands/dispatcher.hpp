@@ -21,6 +21,7 @@ struct DispatchReply {
   std::string error;     // Kind::ArgumentError, Kind::Failure, Kind::NotHandled (the shell's text)
   ErrorKind error_kind = ErrorKind::Failed;  // beside `error`
   std::optional<int> exit_status = std::nullopt;  // Kind::Value: end the launcher with it once replied
+  bool minimise_window = false;                   // Kind::Value: minimise the window once replied
 };
 
 class Dispatcher {

@@ -25,6 +25,8 @@ inline constexpr std::string_view kInstallPatches = "install_patches";
 inline constexpr std::string_view kCheckLauncherUpdate = "check_launcher_update";
 inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_update";
 inline constexpr std::string_view kGetNews = "get_news";
+inline constexpr std::string_view kGetLauncherPreferences = "get_launcher_preferences";
+inline constexpr std::string_view kSetLauncherPreferences = "set_launcher_preferences";
 // Only where the page is shown in a browser window rather than the launcher's own.
 inline constexpr std::string_view kGetBrowserWindow = "get_browser_window";
 inline constexpr std::string_view kQuitLauncher = "quit_launcher";

@@ -3,6 +3,7 @@
 #include "commands/folder_writer.hpp"
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
+#include "config/launcher_preferences.hpp"
 #include "game/config_wtf.hpp"
 #include "game/display_modes.hpp"
 #include "game/launch.hpp"
@@ -11,9 +12,19 @@ namespace frostmarch {
 
 namespace {
 
-Result<nlohmann::json> launch_wow_command(const CommandContext& context, const CommandArgs&) {
+// Once the game has started, the window does what the player chose; a start that failed leaves it
+// as it is, showing why.
+Result<CommandReply> launch_wow_command(const CommandContext& context, const CommandArgs&) {
   if (auto launched = launch_wow(context.platform); !launched) return std::move(launched).take_error();
-  return nlohmann::json(nullptr);
+  switch (load_launcher_preferences(context.platform).afterLaunch) {
+    case AfterLaunch::Stay:
+      break;
+    case AfterLaunch::Minimise:
+      return CommandReply::then_minimise(nullptr);
+    case AfterLaunch::Close:
+      return CommandReply::then_exit(0);
+  }
+  return CommandReply(nullptr);
 }
 
 Result<nlohmann::json> get_config_wtf_status(const CommandContext& context, const CommandArgs&) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/byte_budget.hpp"
 #include "core/stop_scope.hpp"
 #include "net/content_range.hpp"
 #include "net/http_client.hpp"
@@ -103,6 +104,8 @@ Status fetch_object_span(const HttpClient& client, const std::string& url, const
       if (*n > span.end - next) return range_not_served(url);
       if (auto taken = sink(next, std::span<const char>(buffer.data(), *n)); !taken) return taken;
       next += *n;
+      // A pause during the wait is seen at the top of the loop.
+      (void)draw_from_budget(download_budget(), *n);
     }
     if (next != span.end) return cut_off_body_error(url);
     return {};

@@ -58,7 +58,8 @@ struct ObjectSpan {
 // Fetches the bytes [begin, end) into the sink through the client (over a connection it keeps from
 // an earlier request, when it has one). Transient failures are tried again (six attempts, two
 // seconds apart), each continuing after the bytes already received. An object that changed since
-// the validator was taken, or a server that ignores the range, ends it with an error.
+// the validator was taken, or a server that ignores the range, ends it with an error. Every block
+// received draws on download_budget() (core/byte_budget.hpp).
 Status fetch_object_span(const HttpClient& client, const std::string& url, const ObjectSpan& span,
                          const SpanSink& sink);
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/byte_budget.hpp"
 #include "core/files.hpp"
 #include "core/stop_scope.hpp"
 #include "platform/binary_file.hpp"
@@ -207,6 +208,8 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         written += *n;
         if (options.on_prefix) options.on_prefix(partial.bytes + written);
         if (options.observer) options.observer(partial.bytes + written, total);
+        // A pause during the wait is seen at the top of the loop.
+        (void)draw_from_budget(download_budget(), *n);
       }
       (void)file->close();
       partial.bytes += written;

@@ -72,7 +72,8 @@ struct DownloadOptions {
 // bytes whose version is unknown start the file again from zero. A 416 answer whose Content-Range
 // names the file's own size means the file is already complete. A server that sends more than
 // options.expected_size ends the download and its bytes are removed with their record, so that
-// nothing of it is continued.
+// nothing of it is continued. Every block received draws on download_budget() (core/byte_budget.hpp),
+// which all downloads share.
 Result<std::uint64_t> download_resumable(std::string_view base, std::string_view key,
                                          const std::filesystem::path& dest, const DownloadOptions& options = {});
 

@@ -4,6 +4,7 @@
 #include "commands/names.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
+#include "config/launcher_preferences.hpp"
 #include "patches/patch_installer.hpp"
 
 namespace frostmarch {
@@ -13,6 +14,7 @@ Result<CommandReply> install_patches(const CommandContext& context, const Comman
   auto game_folder = locate_game_folder(context.platform);
   if (!game_folder) return std::move(game_folder).take_error();
   LauncherConfig config = load_launcher_config(context.platform);
+  (void)follow_launcher_preferences(context.platform);
 
   // Two runs writing the same files would corrupt them, so only one runs at a time.
   auto slot = context.workers.reserve(JobKind::Patches, kGameBeingUpdated, *game_folder);

@@ -6,6 +6,7 @@
 #include "net/resume_record.hpp"
 #include "net/transfer.hpp"
 #include "config/launcher_config.hpp"
+#include "config/launcher_preferences.hpp"
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "selfupdate/release_check.hpp"
@@ -112,6 +113,7 @@ bool swap_failed_before(const Platform& platform) {
 
 Result<int> perform_launcher_update(Platform& platform, std::string_view public_key, const ProgressObserver& observer) {
   const LauncherConfig config = load_launcher_config(platform);
+  (void)follow_launcher_preferences(platform);
   auto release = fetch_launcher_manifest(config);
   if (!release) return std::move(release).take_error();
   if (!is_newer_version(release->version, build::kLauncherVersion)) return make_error("No update available.");

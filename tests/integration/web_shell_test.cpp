@@ -51,6 +51,9 @@ std::vector<CommandSpec> test_commands() {
   table.push_back({"end_launcher", {}, [](const CommandContext&, const CommandArgs&) -> Result<CommandReply> {
                      return CommandReply::then_exit(3);
                    }});
+  table.push_back({"minimise_after", {}, [](const CommandContext&, const CommandArgs&) -> Result<CommandReply> {
+                     return CommandReply::then_minimise("started");
+                   }});
   return table;
 }
 
@@ -480,6 +483,31 @@ TEST(WebShellPageWatch, ACommandThatEndsTheLauncherEndsItBeforeAnyPageHasConnect
   const auto status = served.get();
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(*status, 3);
+}
+
+TEST(WebShellWindow, AMinimiseRequestReachesTheLaunchersWindowAndABrowsersIsLeftAlone) {
+  for (const bool own_window : {true, false}) {
+    SCOPED_TRACE(own_window ? "the launcher's own window" : "a browser's window");
+    testing::FakePlatform platform;
+    WebShell shell(Dispatcher(test_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+    std::atomic<int> minimised{0};
+    if (own_window) shell.minimise_window_with([&minimised] { ++minimised; });
+    auto address = shell.bind(0);
+    ASSERT_TRUE(address.ok()) << address.error();
+    auto served = std::async(std::launch::async, [&shell] { return shell.run(); });
+    httplib::Client client("127.0.0.1", std::stoi(address->substr(std::string("http://127.0.0.1:").size())));
+    for (int i = 0; i < 100 && !client.Get("/"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const auto reply = client.Post("/__bridge/invoke", {{"X-Bridge-Token", shell.token()}},
+                                   json{{"cmd", "minimise_after"}}.dump(), "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(json::parse(reply->body), (json{{"ok", true}, {"value", "started"}}));
+    EXPECT_EQ(minimised.load(), own_window ? 1 : 0);
+    // The launcher runs on, minimised or not.
+    EXPECT_TRUE(client.Get("/"));
+    shell.stop();
+    ASSERT_TRUE(served.get().ok());
+  }
 }
 
 }  // namespace

@@ -165,3 +165,66 @@ test('"Verify and repair" without the CDN says so in plain words and what to do 
   assert.doesNotMatch(await textOf(page, '#settings-repair-status'), /error sending request|url \(/);
   assert.equal(await textOf(page, '#settings-repair-btn'), 'Verify and repair');
 });
+
+test('launcher settings: saved for this player outside the game folder, shown again after a reload', async (t) => {
+  const launcher = await openLauncher(await newPage(browser));
+  t.after(() => launcher.close());
+  const { page, gameDir, shell } = launcher;
+  await waitForStartup(page);
+  await openSettings(page);
+  const fields = () => page.evaluate(() => ({
+    limited: document.getElementById('settings-limit-on').checked,
+    value: document.getElementById('settings-limit-value').value,
+    valueEnabled: !document.getElementById('settings-limit-value').disabled,
+    unit: document.getElementById('settings-limit-unit').selectedOptions[0].textContent,
+    connections: document.getElementById('settings-connections').value,
+    afterLaunch: document.getElementById('settings-after-launch').selectedOptions[0].textContent,
+  }));
+  assert.deepEqual(await fields(), { limited: false, value: '5', valueEnabled: false, unit: 'MB/s', connections: '4',
+    afterLaunch: 'Keep the launcher open' });
+
+  // Reached and set from the keyboard: the box by Space, the speed typed, the unit and lists by arrows.
+  await page.focus('#settings-limit-on');
+  await page.keyboard.press('Space');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'settings-limit-value');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('700');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'settings-limit-unit');
+  await page.selectOption('#settings-limit-unit', { label: 'KB/s' });
+  await page.selectOption('#settings-connections', '6');
+  await page.selectOption('#settings-after-launch', { label: 'Minimise the launcher' });
+  await page.click('#settings-launcher-save-btn');
+  await waitForText(page, '#settings-launcher-msg', 'Launcher settings saved.');
+
+  const [folder] = fs.readdirSync(shell.settingsDir);
+  const file = path.join(shell.settingsDir, folder, 'launcher-preferences.json');
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')),
+    { downloadLimit: 700 * 1024, connections: 6, afterLaunch: 'minimise' });
+  assert.equal(fs.existsSync(path.join(gameDir, 'launcher-preferences.json')), false);
+  assert.deepEqual(Object.keys(JSON.parse(fs.readFileSync(path.join(gameDir, 'config.json'), 'utf8'))), ['cdnBaseUrl']);
+
+  await page.reload();
+  await waitForStartup(page);
+  await openSettings(page);
+  assert.deepEqual(await fields(), { limited: true, value: '700', valueEnabled: true, unit: 'KB/s', connections: '6',
+    afterLaunch: 'Minimise the launcher' });
+
+  // A speed that is none is refused before anything is saved; the limit turned off is saved as none.
+  await page.fill('#settings-limit-value', '0.5');
+  await page.click('#settings-launcher-save-btn');
+  await waitForText(page, '#settings-launcher-msg', 'Enter a download speed of at least 1 KB/s.');
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).downloadLimit, 700 * 1024);
+  await page.uncheck('#settings-limit-on');
+  await page.selectOption('#settings-after-launch', 'close');
+  await page.click('#settings-launcher-save-btn');
+  await waitForText(page, '#settings-launcher-msg', 'Launcher settings saved.');
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), { downloadLimit: null, connections: 6, afterLaunch: 'close' });
+  await page.reload();
+  await waitForStartup(page);
+  await openSettings(page);
+  assert.deepEqual(await fields(), { limited: false, value: '5', valueEnabled: false, unit: 'MB/s', connections: '6',
+    afterLaunch: 'Close the launcher' });
+  await screenshot(page, 'settings-launcher-section');
+});

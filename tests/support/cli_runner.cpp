@@ -19,8 +19,12 @@ namespace frostmarch::testing {
 namespace {
 
 std::vector<std::string> child_environment(const CliOptions& options) {
-  std::map<std::string, std::optional<std::string>> changes = {{"WOW_LAUNCHER_CDN", std::nullopt},
-                                                               {"WOW_LAUNCHER_REALMLIST", std::nullopt}};
+  // The tester's own launcher preferences (a speed limit, say) must not reach the tests: the
+  // settings folder named here holds none.
+  std::map<std::string, std::optional<std::string>> changes = {
+      {"WOW_LAUNCHER_CDN", std::nullopt},
+      {"WOW_LAUNCHER_REALMLIST", std::nullopt},
+      {"XDG_CONFIG_HOME", "/nonexistent/frostmarch-test-settings"}};
   for (const auto& [name, value] : options.env) changes[name] = value;
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {

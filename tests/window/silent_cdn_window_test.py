@@ -28,7 +28,7 @@ PROMPT_EXIT = 10
 # Where the page puts the gear and the settings dialog's apply button in the maximised window on
 # the 1600x900 screen (the apply button's point lies in its left padding, clear of its dark label).
 GEAR = (1558, 39)
-APPLY = (585, 427)
+APPLY = (585, 402)
 
 # Only the resolution: applying the dialog writes the other three settings beside it.
 CONFIG_WTF = 'SET gxResolution "1024x768"\r\n'

@@ -97,6 +97,7 @@ struct GtkShell::Impl {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  void remember_window_state() const;
   static void on_destroy(GtkWidget*, gpointer self);
 };
 
@@ -261,10 +262,16 @@ void GtkShell::Impl::handle_call(const std::string& call_text) {
   calls->submit(call_text, [this, id](const BridgeReply& reply) {
     std::string settle = "window.__frostmarch_native.settle(" + id + ", " + to_script_json(reply.to_json()) + ");";
     // The web view belongs to the UI thread; a page that has gone meanwhile gets no reply.
-    run_on_ui_thread([this, settle = std::move(settle), exit_status = reply.exit_status] {
+    run_on_ui_thread([this, settle = std::move(settle), exit_status = reply.exit_status,
+                      minimise = reply.minimise_window] {
       if (showing_page()) run_script(view, settle);
-      // A finished self-update: the new launcher runs, this one ends.
-      if (exit_status) platform->exit_process(*exit_status);
+      if (minimise && window != nullptr) gtk_window_iconify(window);
+      // A finished self-update, or the game started for a player who closes the launcher then:
+      // this one ends, and its window opens where it was next time.
+      if (exit_status) {
+        remember_window_state();
+        platform->exit_process(*exit_status);
+      }
     });
   });
 }
@@ -313,11 +320,12 @@ gboolean GtkShell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   return TRUE;
 }
 
+void GtkShell::Impl::remember_window_state() const {
+  if (keep_window_state) (void)save_window_state(window_state_file(app_id), window_label, window_state->current());
+}
+
 gboolean GtkShell::Impl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* impl = static_cast<Impl*>(self);
-  if (impl->keep_window_state) {
-    (void)save_window_state(window_state_file(impl->app_id), impl->window_label, impl->window_state->current());
-  }
+  static_cast<Impl*>(self)->remember_window_state();
   return FALSE;
 }
 

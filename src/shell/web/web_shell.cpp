@@ -118,6 +118,7 @@ struct WebShell::Impl {
   std::optional<RequestGuard> guard;
   std::string address;  // the page's, once bound
   std::atomic<int> exit_status{0};
+  std::function<void()> minimise_window;
   // Set when serving ends: calls still waiting for a server give up, so the threads end promptly.
   std::atomic<bool> stopping{false};
   std::optional<PageWatch::Times> page_watch_times;
@@ -202,6 +203,7 @@ void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response
     const StopScope scope([this] { return stopping.load(); });
     return run_bridge_call(dispatcher, context, req.body);
   }();
+  if (reply.minimise_window && minimise_window) minimise_window();
   if (reply.exit_status) {
     // The command has done its work and asks the launcher to end: answer it, then stop serving.
     // Stopping closes the listening socket now; this reply is still written on its connection.
@@ -300,6 +302,8 @@ void WebShell::stop() {
 }
 
 void WebShell::end_when_page_closed(PageWatch::Times times) { impl_->page_watch_times = times; }
+
+void WebShell::minimise_window_with(std::function<void()> minimise) { impl_->minimise_window = std::move(minimise); }
 
 std::shared_ptr<EventSink> WebShell::events() const { return impl_->hub; }
 

@@ -7,6 +7,7 @@
 // answers only the launcher's own page: in the launcher's window, which hands its page token()
 // outside the served page; in a browser, one that came through browser_address(), whose one-time
 // code opens a session (shell/web/browser_session.hpp).
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -43,6 +44,10 @@ class WebShell {
   // Makes run() end by itself once the page's window has been closed (see PageWatch), for a
   // launcher whose page is shown in a browser window. Call before run().
   void end_when_page_closed(PageWatch::Times times);
+  // What minimises the launcher's own window when a command asks for it (after the game has
+  // started); called on a server thread. Without one the request is passed over: a browser's
+  // window is the player's. Call before run().
+  void minimise_window_with(std::function<void()> minimise);
 
   // The event channel commands and workers send through.
   std::shared_ptr<EventSink> events() const;

@@ -54,6 +54,7 @@ std::unique_ptr<WebView2Window> open_own_window(Platform& platform) {
 
 int run_in_own_window(WebView2Window& window, Platform& platform) {
   WebShell shell(Dispatcher(launcher_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+  shell.minimise_window_with([&window] { window.minimise(); });
   // A free port of its own each run: a page left open by an earlier run can never call this one.
   auto address = shell.bind(0);
   if (!address) {

@@ -342,4 +342,8 @@ void WebView2Window::close() {
   if (impl_->window != nullptr) PostMessageW(impl_->window, WM_CLOSE, 0, 0);
 }
 
+void WebView2Window::minimise() {
+  if (impl_->window != nullptr) PostMessageW(impl_->window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
 }  // namespace frostmarch

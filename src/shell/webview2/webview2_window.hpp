@@ -46,6 +46,8 @@ class WebView2Window {
   void run();
   // Asks the window to close; callable from any thread.
   void close();
+  // Asks the window to minimise itself; callable from any thread.
+  void minimise();
 
  private:
   struct Impl;

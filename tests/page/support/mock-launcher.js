@@ -38,6 +38,7 @@ function defaultCommands() {
     is_launcher_dev: false,
     get_news: '',
     get_install_space: { archive_bytes: null, free_bytes: null, needed_bytes: null },
+    get_launcher_preferences: { downloadLimit: null, connections: 4, afterLaunch: 'stay' },
     get_app_info: {
       bug_report_url: 'https://frostmarch.example/bug_tracker',
       client_version: '',

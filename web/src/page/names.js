@@ -12,6 +12,7 @@ export const COMMANDS = Object.freeze({
   getBrowserWindow: 'get_browser_window',
   getDisplayModes: 'get_display_modes',
   getInstallSpace: 'get_install_space',
+  getLauncherPreferences: 'get_launcher_preferences',
   getNews: 'get_news',
   installPatches: 'install_patches',
   isLauncherDev: 'is_launcher_dev',
@@ -21,6 +22,7 @@ export const COMMANDS = Object.freeze({
   performLauncherUpdate: 'perform_launcher_update',
   quitLauncher: 'quit_launcher',
   repairClient: 'repair_client',
+  setLauncherPreferences: 'set_launcher_preferences',
 });
 
 export const EVENTS = Object.freeze({

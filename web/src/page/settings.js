@@ -1,11 +1,13 @@
 // The settings dialog behind the gear button: the game folder and executable, and the game's
-// resolution, refresh rate and window mode once it has a Config.wtf.
+// resolution, refresh rate and window mode once it has a Config.wtf; then the launcher's own
+// settings (launcher-settings.js).
 
 import { COMMANDS } from './names.js';
 import { $, closeOnBackdrop } from './dom.js';
 import { invoke } from './bridge.js';
 import { openDialog, closeDialog } from './dialogs.js';
 import { showFailure } from './failures.js';
+import { loadLauncherSettings } from './launcher-settings.js';
 
 const SAVED_MESSAGE_MS = 3000;
 
@@ -62,6 +64,7 @@ async function openSettings() {
     showFailure('settings', err);
     return;
   }
+  await loadLauncherSettings();
   openDialog($('settings-modal-overlay'), { onEscape: closeSettings });
 }
 
