@@ -9,6 +9,13 @@
 
 namespace frostmarch::testing {
 
+// The environment variable that names the folder of a user's settings on this system.
+#ifdef _WIN32
+inline constexpr const char* kUserSettingsVariable = "LOCALAPPDATA";
+#else
+inline constexpr const char* kUserSettingsVariable = "XDG_CONFIG_HOME";
+#endif
+
 struct SpawnRecord {
   std::filesystem::path program;
   std::vector<std::string> args;

@@ -32,7 +32,7 @@ TEST(AfterLaunch, TheWindowFollowsThePlayersChoiceOnlyOnceTheGameHasStarted) {
     testing::write_file(game / "Wow.exe", "#!/bin/sh\n");
     testing::FakePlatform platform;
     platform.exe_path = game / "wow-frostmarch-launcher";
-    platform.env = {{"XDG_CONFIG_HOME", settings.path().string()}};
+    platform.env = {{testing::kUserSettingsVariable, settings.path().string()}};
     if (!c.starts) platform.spawn_outcome = make_error("No such file or directory");
     ASSERT_TRUE(save_launcher_preferences(platform, {.afterLaunch = c.choice}).ok());
 

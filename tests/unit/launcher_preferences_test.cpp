@@ -77,6 +77,11 @@ TEST(LauncherPreferences, TheOperatorsConnectionsApplyUntilThePlayerChoosesWithi
 
 TEST(LauncherPreferences, TheFileLivesInTheUsersSettingsFolderBesideTheWindowState) {
   testing::FakePlatform platform;
+#ifdef _WIN32
+  platform.env = {{"LOCALAPPDATA", "C:/Users/player/AppData/Local"}};
+  EXPECT_EQ(*launcher_preferences_file(platform),
+            std::filesystem::path("C:/Users/player/AppData/Local") / build::kAppId / "launcher-preferences.json");
+#else
   platform.env = {{"HOME", "/home/player"}};
   EXPECT_EQ(*launcher_preferences_file(platform),
             std::filesystem::path("/home/player/.config") / build::kAppId / "launcher-preferences.json");
@@ -85,6 +90,7 @@ TEST(LauncherPreferences, TheFileLivesInTheUsersSettingsFolderBesideTheWindowSta
             std::filesystem::path("/elsewhere/settings") / build::kAppId / "launcher-preferences.json");
   platform.env["XDG_CONFIG_HOME"] = "relative/settings";  // not absolute: passed over, as the desktop does
   EXPECT_EQ(launcher_preferences_file(platform)->parent_path().parent_path(), "/home/player/.config");
+#endif
   platform.env.clear();
   EXPECT_FALSE(launcher_preferences_file(platform).ok());
 }
@@ -92,7 +98,7 @@ TEST(LauncherPreferences, TheFileLivesInTheUsersSettingsFolderBesideTheWindowSta
 TEST(LauncherPreferences, SavedPreferencesLoadAndADamagedFileLoadsAsTheDefaults) {
   testing::TempFolder folder;
   testing::FakePlatform platform;
-  platform.env = {{"XDG_CONFIG_HOME", folder.path().string()}};
+  platform.env = {{testing::kUserSettingsVariable, folder.path().string()}};
   EXPECT_EQ(load_launcher_preferences(platform).downloadLimit, std::nullopt);  // never saved
 
   ASSERT_TRUE(save_launcher_preferences(platform, {.downloadLimit = 5'000'000, .connections = 6,
@@ -118,7 +124,7 @@ TEST(LauncherPreferences, SavedPreferencesLoadAndADamagedFileLoadsAsTheDefaults)
 TEST(LauncherPreferences, AStartingDownloadTakesTheSavedLimitIntoTheSharedBudget) {
   testing::TempFolder folder;
   testing::FakePlatform platform;
-  platform.env = {{"XDG_CONFIG_HOME", folder.path().string()}};
+  platform.env = {{testing::kUserSettingsVariable, folder.path().string()}};
   const std::optional<std::uint64_t> limits[] = {2'000'000, std::nullopt, 1000};
   for (const auto& limit : limits) {
     ASSERT_TRUE(save_launcher_preferences(platform, {.downloadLimit = limit}).ok());
