@@ -24,6 +24,7 @@ constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kUtf8Flag = 0x0800;
+constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 
 std::uint16_t u16(const char* p) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
@@ -295,6 +296,50 @@ Result<std::size_t> EntryReader::read(std::span<char> buffer) {
   finished_ = true;
   if (crc_ != expected_crc_) return make_error("Invalid checksum", ErrorKind::Damaged);
   return std::size_t{0};
+}
+
+Result<std::optional<std::uint64_t>> local_header_length(InputFile& file, std::uint64_t offset) {
+  char local[kLocalSize];
+  auto read = read_at(file, offset, local);
+  if (!read) return std::move(read).take_error();
+  if (!*read || u32(local) != kLocalSignature) return std::optional<std::uint64_t>{};
+  return std::optional<std::uint64_t>{kLocalSize + u16(local + 26) + u16(local + 28)};
+}
+
+Result<std::optional<LocalEntry>> read_local_entry(InputFile& file, std::uint64_t offset) {
+  auto length = local_header_length(file, offset);
+  if (!length) return std::move(length).take_error();
+  if (!*length) return std::optional<LocalEntry>{};
+  std::string header(static_cast<std::size_t>(**length), '\0');
+  auto read = read_at(file, offset, header);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return std::optional<LocalEntry>{};
+  const char* r = header.data();
+  LocalEntry local;
+  Entry& entry = local.entry;
+  entry.flags = u16(r + 6);
+  entry.method = u16(r + 8);
+  entry.crc32 = u32(r + 14);
+  entry.compressed_size = u32(r + 18);
+  entry.uncompressed_size = u32(r + 22);
+  const std::size_t name_length = u16(r + 26);
+  apply_zip64_extra(entry, std::string_view(header).substr(kLocalSize + name_length));
+  entry.local_header_offset = offset;
+  if (entry.flags & kDataDescriptorFlag || entry.compressed_size == 0xFFFFFFFF || entry.uncompressed_size == 0xFFFFFFFF) {
+    return std::optional<LocalEntry>{};
+  }
+  entry.name = decode_entry_name(std::string_view(header).substr(kLocalSize, name_length), entry.flags & kUtf8Flag);
+  local.data_offset = offset + **length;
+  local.data_end = local.data_offset + entry.compressed_size;
+  return std::optional<LocalEntry>{std::move(local)};
+}
+
+Result<EntryReader> open_local_entry(std::shared_ptr<InputFile> file, const LocalEntry& local) {
+  if (local.entry.is_encrypted()) return unsupported_archive("Password required to decrypt file");
+  if (!is_supported_method(local.entry.method)) return unsupported_archive("Compression method not supported");
+  if (auto sought = file->seek(local.data_offset); !sought) return std::move(sought).take_error();
+  return EntryReader(make_decoder(local.entry.method, CompressedSource(std::move(file), local.entry.compressed_size)),
+                     local.entry.crc32, local.entry.uncompressed_size);
 }
 
 }  // namespace frostmarch::zip

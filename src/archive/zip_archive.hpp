@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class EntryReader {
 
  private:
   friend class Archive;
+  friend Result<EntryReader> open_local_entry(std::shared_ptr<InputFile> file, const struct LocalEntry& local);
   EntryReader(std::unique_ptr<Decoder> decoder, std::uint32_t expected_crc, std::uint64_t declared_size);
   std::unique_ptr<Decoder> decoder_;
   std::uint32_t expected_crc_;
@@ -66,6 +68,27 @@ struct EntryExtent {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;  // exclusive
 };
+
+// An entry as its local header alone describes it, for unpacking an archive whose central directory
+// has not arrived yet. Nothing here is checked against the directory: the caller compares `entry`
+// with the directory's record for the same place before it trusts what was read.
+struct LocalEntry {
+  Entry entry;                     // local_header_offset is where this header starts
+  std::uint64_t data_offset = 0;
+  std::uint64_t data_end = 0;      // exclusive; the next local header starts here
+};
+
+// The length of the local header at `offset` (its fixed part holds the lengths of the rest), read
+// from the header's first kLocalHeaderFixedBytes; nothing when no local header starts there.
+inline constexpr std::uint64_t kLocalHeaderFixedBytes = 30;
+Result<std::optional<std::uint64_t>> local_header_length(InputFile& file, std::uint64_t offset);
+
+// The whole local header at `offset`; nothing when its entry's sizes are not in it (they follow the
+// data, in a data descriptor) or it is not a local header, since then where the entry ends is unknown.
+Result<std::optional<LocalEntry>> read_local_entry(InputFile& file, std::uint64_t offset);
+
+// The local entry's data, checked against the local header's CRC-32 and size as open_entry does.
+Result<EntryReader> open_local_entry(std::shared_ptr<InputFile> file, const LocalEntry& local);
 
 class Archive {
  public:

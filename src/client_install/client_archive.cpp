@@ -14,6 +14,7 @@
 #include "core/system_failure.hpp"
 #include "client_install/client_files.hpp"
 #include "client_install/entry_file.hpp"
+#include "client_install/unpack_ahead.hpp"
 #include "archive/entry_names_check.hpp"
 #include "archive/entry_path.hpp"
 #include "net/resume_record.hpp"
@@ -102,10 +103,6 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
   return make_error(text);
 }
 
-bool is_wow_exe_entry(const std::filesystem::path& relative) {
-  return !relative.empty() && ascii_lower(relative.begin()->string()) == "wow.exe";
-}
-
 // The entries in central-directory order, Wow.exe's apart: the game counts as installed when
 // Wow.exe is there, so it must not be there before every other entry is.
 struct UnpackOrder {
@@ -176,7 +173,7 @@ struct EntryFailure {
 // relative path, or one of the launcher's own files: the CDN never replaces the launcher, its
 // configuration or its records).
 std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t index, const std::filesystem::path& game_folder,
-                                         std::vector<char>& buffer, const PauseFlag& stop,
+                                         std::vector<char>& buffer, const PauseFlag& stop, UnpackAhead* ahead,
                                          const std::function<void(const std::filesystem::path&)>& touch) {
   const zip::Entry& entry = archive.entry(index);
   auto reader = archive.open_entry(index);
@@ -196,7 +193,9 @@ std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t inde
   if (!is_inside_game_folder(game_folder, target)) return EntryFailure{{Fault::OutsideFolder, ""}, entry.name};
   std::filesystem::create_directories(target.parent_path(), ignored);
   touch(target);
-  if (auto failure = write_entry_file(reader.value(), target, buffer, stop)) {
+  const bool written_ahead = ahead && ahead->take(entry, archive.extent(index), target);
+  auto failure = written_ahead ? place_entry_written_ahead(target) : write_entry_file(reader.value(), target, buffer, stop);
+  if (failure) {
     return EntryFailure{{fault_of_entry_file(failure->cause), failure->text, failure->kind}, entry.name};
   }
   return std::nullopt;
@@ -207,8 +206,9 @@ std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t inde
 // others finish the one they are writing).
 class UnpackRun {
  public:
-  UnpackRun(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop, std::size_t total)
-      : game_folder_(game_folder), events_(events), stop_(stop), total_(total), touched_(game_folder) {}
+  UnpackRun(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop, UnpackAhead* ahead,
+            std::size_t total)
+      : game_folder_(game_folder), events_(events), stop_(stop), ahead_(ahead), total_(total), touched_(game_folder) {}
 
   // Unpacks `entries` with up to `workers` workers, each taking the next entry nobody has taken;
   // the first worker reads through `archive`, the others open the archive again for readers of
@@ -220,7 +220,7 @@ class UnpackRun {
       for (std::size_t taken; !failed() && (taken = next++) < entries.size();) {
         const std::size_t index = entries[taken];
         if (is_set(stop_)) return fail({{Fault::Stopped, ""}, reader.entry(index).name});
-        auto failure = unpack_entry(reader, index, game_folder_, buffer, stop_,
+        auto failure = unpack_entry(reader, index, game_folder_, buffer, stop_, ahead_,
                                     [this](const std::filesystem::path& file) { touch(file); });
         if (failure) return fail(std::move(*failure));
         entry_done();
@@ -262,6 +262,7 @@ class UnpackRun {
   std::filesystem::path game_folder_;
   EventSink& events_;
   PauseFlag stop_;
+  UnpackAhead* ahead_;
   std::size_t total_;
   std::mutex mutex_;
   std::size_t done_ = 0;
@@ -270,6 +271,10 @@ class UnpackRun {
 };
 
 }  // namespace
+
+bool is_wow_exe_entry(const std::filesystem::path& relative) {
+  return !relative.empty() && ascii_lower(relative.begin()->string()) == "wow.exe";
+}
 
 Status verify_client_archive(const std::filesystem::path& game_folder, const std::string& expected,
                              const std::optional<std::string>& known_digest) {
@@ -288,7 +293,8 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
   return make_error("Client zip SHA256 mismatch: expected " + expected + " got " + digest, ErrorKind::Damaged);
 }
 
-Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop) {
+Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events, const PauseFlag& stop,
+                              UnpackAhead* ahead) {
   auto archive = zip::Archive::open(client_archive_path(game_folder));
   if (!archive) {
     Error error = std::move(archive).take_error();
@@ -298,7 +304,7 @@ Status extract_client_archive(const std::filesystem::path& game_folder, EventSin
   }
   // Judged before the first entry is written: an archive refused here leaves the game folder as it was.
   if (auto names = check_entry_names(*archive); !names) return explain({Fault::UnsafeNames, names.error()}, "", game_folder);
-  UnpackRun run(game_folder, events, stop, archive->size());
+  UnpackRun run(game_folder, events, stop, ahead, archive->size());
   run.started();
   const UnpackOrder order = unpack_order(*archive);
   run.unpack(archive.value(), order.first, kUnpackWorkers);

@@ -10,6 +10,8 @@
 
 namespace frostmarch {
 
+class UnpackAhead;
+
 // Compares the archive's SHA-256 with the expected digest (either case). `known_digest` is the
 // digest computed while the archive was downloaded; without it the file is read again. On a
 // mismatch the archive is deleted and the text names both digests.
@@ -25,8 +27,12 @@ Status verify_client_archive(const std::filesystem::path& game_folder, const std
 // bytes are damaged, the archive is removed so that the next download fetches it again.
 // `stop` (optional) is looked at between entries and between the chunks of an entry: once it is
 // set, unpacking ends with an ErrorKind::Paused error, leaving the archive, its marker and the
-// files unpacked so far for the next download to finish from.
+// files unpacked so far for the next download to finish from. Files `ahead` wrote while the archive
+// arrived are renamed into place where their entries are described alike (client_install/unpack_ahead.hpp).
 Status extract_client_archive(const std::filesystem::path& game_folder, EventSink& events,
-                              const PauseFlag& stop = nullptr);
+                              const PauseFlag& stop = nullptr, UnpackAhead* ahead = nullptr);
+
+// Whether an entry's path names the game's program, which is unpacked after every other entry.
+bool is_wow_exe_entry(const std::filesystem::path& relative);
 
 }  // namespace frostmarch

@@ -7,6 +7,7 @@
 #include "client_install/client_archive.hpp"
 #include "client_install/client_manifest.hpp"
 #include "client_install/space_check.hpp"
+#include "client_install/unpack_ahead.hpp"
 #include "config/launcher_preferences.hpp"
 #include "net/resume_record.hpp"
 #include "net/segmented_download.hpp"
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kAlreadyInstalled = "WoW is already installed. Use Update to get patches.";
 constexpr const char* kAlreadyRunning = "A client download is already running. Wait for it to finish or pause it first.";
 
-Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job, EventSink& events) {
+Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job, EventSink& events, UnpackAhead* ahead) {
   const auto archive = client_archive_path(job.game_folder);
   std::optional<ArchiveDigest> digest;
   if (job.sha256) digest.emplace(archive);
@@ -31,8 +32,12 @@ Result<std::optional<std::string>> transfer_archive(const ClientDownloadJob& job
     (void)emit_event(events, names::event::kClientDownloadProgress, {{"bytesDownloaded", bytes}, {"totalBytes", total}});
   };
   options.connections = job.config.downloadConnections;
-  if (digest) options.on_prefix = [&digest](std::uint64_t final_bytes) { digest->advance(final_bytes); };
+  options.on_prefix = [&digest, ahead](std::uint64_t final_bytes) {
+    if (digest) digest->advance(final_bytes);
+    if (ahead) ahead->advance(final_bytes);
+  };
   auto size = download_resumable(job.config.cdnBaseUrl, job.archive_key, archive, options);
+  if (ahead) ahead->finish();
   if (!size) return std::move(size).take_error();
   return digest ? digest->finish(*size) : std::nullopt;
 }
@@ -52,15 +57,21 @@ Status run_client_download(const ClientDownloadJob& job, const JobContext& worke
   // An archive longer than the descriptor's is another one: it goes and the download starts again.
   if (size_known && on_disk > *job.size) discard_download(archive);
   const bool complete = size_known && on_disk == *job.size;
+  // With a digest that will vouch for the bytes, entries are unpacked while the archive arrives.
+  std::optional<UnpackAhead> ahead;
   if (!complete) {
-    auto transferred = transfer_archive(job, worker.events);
+    if (job.sha256) ahead.emplace(job.game_folder, archive, job.pause_flag);
+    auto transferred = transfer_archive(job, worker.events, ahead ? &*ahead : nullptr);
     if (!transferred) return std::move(transferred).take_error();
     known_digest = std::move(transferred).value();
   }
   if (job.sha256) {
     if (auto verified = verify_client_archive(job.game_folder, *job.sha256, known_digest); !verified) return verified;
   }
-  if (auto extracted = extract_client_archive(job.game_folder, worker.events, worker.stopping); !extracted) return extracted;
+  if (auto extracted = extract_client_archive(job.game_folder, worker.events, worker.stopping, ahead ? &*ahead : nullptr);
+      !extracted) {
+    return extracted;
+  }
 
   // The marker goes first: once it is gone the client counts as installed, and a left-over
   // archive is ignored, while an archive gone with the marker still there would be fetched again.

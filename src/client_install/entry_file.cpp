@@ -12,14 +12,13 @@ namespace {
 // How much of an entry is written before its bytes are sent on to the disk, while the rest is unpacked.
 constexpr std::uint64_t kFlushStepBytes = 8 * 1024 * 1024;
 
-// Beside the target, in the same folder, so that the rename into place cannot cross file systems.
+}  // namespace
+
 std::filesystem::path unpacking_name(const std::filesystem::path& target) {
   return target.parent_path() / (target.filename().string() + ".frostmarch-unpacking");
 }
 
-}  // namespace
-
-std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
+std::optional<EntryFileFailure> write_entry_ahead(zip::EntryReader& reader, const std::filesystem::path& target,
                                                  std::vector<char>& buffer, const PauseFlag& stop) {
   using Cause = EntryFileFailure::Cause;
   const auto temporary = unpacking_name(target);
@@ -47,10 +46,24 @@ std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const
   }
   if (auto flushed = file->flush(); !flushed) return fail(Cause::Disk, std::move(flushed).take_error());
   if (auto closed = file->close(); !closed) return fail(Cause::Disk, std::move(closed).take_error());
+  return std::nullopt;
+}
+
+std::optional<EntryFileFailure> place_entry_written_ahead(const std::filesystem::path& target) {
+  const auto temporary = unpacking_name(target);
   std::error_code error;
   std::filesystem::rename(temporary, target, error);
-  if (error) return fail(Cause::Disk, system_failure(error));
-  return std::nullopt;
+  if (!error) return std::nullopt;
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  const Error failure = system_failure(error);
+  return EntryFileFailure{EntryFileFailure::Cause::Disk, failure.message, failure.kind};
+}
+
+std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
+                                                 std::vector<char>& buffer, const PauseFlag& stop) {
+  if (auto failure = write_entry_ahead(reader, target, buffer, stop)) return failure;
+  return place_entry_written_ahead(target);
 }
 
 std::string disk_failure_step(ErrorKind kind, std::string_view work) {

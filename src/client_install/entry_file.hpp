@@ -41,6 +41,16 @@ inline constexpr const char* kUnusableNameAdvice =
 std::optional<EntryFileFailure> write_entry_file(zip::EntryReader& reader, const std::filesystem::path& target,
                                                  std::vector<char>& buffer, const PauseFlag& stop = nullptr);
 
+// The first half of write_entry_file: the entry whole and flushed under unpacking_name(target),
+// which is left for the caller to rename into place (or to remove).
+std::optional<EntryFileFailure> write_entry_ahead(zip::EntryReader& reader, const std::filesystem::path& target,
+                                                  std::vector<char>& buffer, const PauseFlag& stop = nullptr);
+// The second half: what write_entry_ahead left takes the target's name (it goes on failure).
+std::optional<EntryFileFailure> place_entry_written_ahead(const std::filesystem::path& target);
+
+// Beside the target, in the same folder, so that the rename into place cannot cross file systems.
+std::filesystem::path unpacking_name(const std::filesystem::path& target);
+
 // The next step after a write the disk refused, for `work` ("the download"): room for a full drive,
 // rights for a refused one, else just starting it again.
 std::string disk_failure_step(ErrorKind kind, std::string_view work);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "commands/app_state.hpp"
@@ -48,6 +49,31 @@ class PausingSink : public RecordingEventSink {
  private:
   std::shared_ptr<AppState> state_;
   std::uint64_t bytes_;
+};
+
+// Holds the download at the first progress that reaches `bytes` until `file` appears (for at most a
+// minute), so that what is done beside the download has its chance to happen first.
+class HoldingSink : public RecordingEventSink {
+ public:
+  HoldingSink(std::filesystem::path file, std::uint64_t bytes) : file_(std::move(file)), bytes_(bytes) {}
+  bool deliver(std::string_view name, const json& payload) override {
+    if (name == "client-download-progress" && !held_ && payload["bytesDownloaded"].get<std::uint64_t>() >= bytes_) {
+      held_ = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!std::filesystem::exists(file_) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      appeared_ = std::filesystem::exists(file_);
+    }
+    return RecordingEventSink::deliver(name, payload);
+  }
+  bool appeared() const { return appeared_; }
+
+ private:
+  std::filesystem::path file_;
+  std::uint64_t bytes_;
+  bool held_ = false;
+  std::atomic<bool> appeared_ = false;
 };
 
 class ClientInstall : public ::testing::Test {
@@ -205,6 +231,51 @@ TEST_F(ClientInstall, FourConnectionsInstallTheClientAndAWrongDigestDropsTheArch
   ASSERT_FALSE(progress.empty());
   for (const auto& event : progress) EXPECT_LE(event.payload["bytesDownloaded"], event.payload["totalBytes"]);
   EXPECT_EQ(progress.back().payload, (json{{"bytesDownloaded", archive.size()}, {"totalBytes", archive.size()}}));
+}
+
+// Entries are written ahead, under their unpacking names, while the archive still arrives; only
+// the digest's check and a directory record describing an entry alike put one into place.
+TEST_F(ClientInstall, EntriesWrittenAheadGoIntoPlaceOnlyWhenTheArchiveHolds) {
+  write_file(game_ / "config.json", json{{"downloadConnections", 1}}.dump());
+  const std::string first = patterned_bytes(300'000, 3);
+  const std::string rest = patterned_bytes(4'000'000, 4);
+  const auto ahead = game_ / "Data" / "sub" / "a.MPQ.frostmarch-unpacking";
+  struct Case {
+    const char* what;
+    std::vector<ZipEntrySpec> entries;
+    bool right_digest;
+  };
+  const Case cases[] = {
+      {"a wrong digest: nothing written ahead stays, nor the folders made for it",
+       {{.name = "Data/sub/a.MPQ", .data = first}, {.name = "Interface/b.lua", .data = rest}, {.name = "Wow.exe", .data = "MZ"}},
+       false},
+      {"an entry the directory leaves out is not installed under the name of the one it lists",
+       {{.name = "Data/sub/a.MPQ", .data = first, .unlisted = true},
+        {.name = "Data/sub/a.MPQ", .data = rest},
+        {.name = "Wow.exe", .data = "MZ"}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(game_ / "Data");
+    std::filesystem::remove_all(game_ / "Cache");
+    const std::string archive = make_zip(c.entries);
+    const std::string digest = c.right_digest ? sha256_of(archive) : std::string(64, 'a');
+    publish(archive, {{"file", "client/client.zip"}, {"sizeBytes", archive.size()}, {"sha256", digest}});
+    auto holding = std::make_shared<HoldingSink>(ahead, first.size() + 1000);
+    events_ = holding;
+    ASSERT_TRUE(start());
+    const json done = wait_done();
+    EXPECT_TRUE(holding->appeared());
+    EXPECT_EQ(done[0], c.right_digest);
+    EXPECT_FALSE(std::filesystem::exists(ahead));
+    if (c.right_digest) {
+      EXPECT_EQ(read_file(game_ / "Data" / "sub" / "a.MPQ"), rest);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(game_ / "Data"));
+      EXPECT_FALSE(std::filesystem::exists(game_ / "Interface"));
+    }
+  }
 }
 
 TEST_F(ClientInstall, CommandRefusalsAndDescriptorFailures) {

@@ -73,6 +73,7 @@ std::uint32_t crc32_of(const std::string& data) {
 std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions& options) {
   std::string archive;
   std::string directory;
+  std::uint64_t listed = 0;
   for (const auto& entry : entries) {
     const std::string packed = compress(entry.method, entry.data);
     const std::uint32_t crc = entry.crc.value_or(crc32_of(entry.data));
@@ -104,7 +105,9 @@ std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions&
     archive += entry.name;
     archive += zip64_extra;
     archive += packed;
+    if (entry.unlisted) continue;
 
+    ++listed;
     put32(directory, 0x02014b50);
     put16(directory, 0x031E);
     put16(directory, options.zip64 ? 45 : 20);
@@ -136,8 +139,8 @@ std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions&
     put16(archive, 45);
     put32(archive, options.disk_number);
     put32(archive, options.disk_number);
-    put64(archive, entries.size());
-    put64(archive, entries.size());
+    put64(archive, listed);
+    put64(archive, listed);
     put64(archive, directory.size());
     put64(archive, directory_offset);
     put32(archive, 0x07064b50);
@@ -148,8 +151,8 @@ std::string make_zip(const std::vector<ZipEntrySpec>& entries, const ZipOptions&
   put32(archive, 0x06054b50);
   put16(archive, options.zip64 ? 0xFFFF : options.disk_number);
   put16(archive, options.zip64 ? 0xFFFF : options.disk_number);
-  put16(archive, options.zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
-  put16(archive, options.zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+  put16(archive, options.zip64 ? 0xFFFF : static_cast<std::uint32_t>(listed));
+  put16(archive, options.zip64 ? 0xFFFF : static_cast<std::uint32_t>(listed));
   put32(archive, options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory.size()));
   put32(archive, options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory_offset));
   put16(archive, 0);

@@ -16,6 +16,7 @@ struct ZipEntrySpec {
   bool utf8_name = false;           // general-purpose bit 11
   bool encrypted = false;           // general-purpose bit 0 (the data is not actually encrypted)
   std::optional<std::uint32_t> crc;  // a CRC-32 other than the data's
+  bool unlisted = false;            // a local entry that the central directory leaves out
 };
 
 struct ZipOptions {
