@@ -317,8 +317,12 @@ describe('patch progress', () => {
       await waitForText(page, '#patch-progress-text', e.text);
       assert.equal(await barWidth(page, 'patch-progress-bar'), e.width, e.text);
     }
+    // The speed timer shows the bytes of the run so far; once it is done there is no time left to tell.
+    await page.waitForFunction(() => document.querySelector('#patch-progress-figures').textContent !== '');
     await emit(page, 'patch-install-done', [true, null]);
     await waitForText(page, '#patch-progress-text', 'Update complete.');
+    assert.equal(await page.textContent('#patch-progress-figures'), '');
+    assert.equal(await page.textContent('#patch-progress-speed'), '');
     assert.equal(await page.isEnabled('#btn-launch-or-update'), true);
     await waitForClass(page, '#patch-download-row', 'visible', false);
     assert.equal(await page.getAttribute('#patch-download-row', 'aria-hidden'), 'true');

@@ -7,7 +7,7 @@ import { $ } from './dom.js';
 import { invoke, onEvent, eventPayload, parseDonePayload, failureOf } from './bridge.js';
 import { describeFailure, showFailure } from './failures.js';
 import {
-  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
+  makeProgressDisplay, showDisplay, showFinished, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
 } from './progress.js';
 import { onInfo, refreshInfo } from './info.js';
 import { clearPatchProgress, updateWhenDueAfterInstall } from './patches.js';
@@ -201,7 +201,7 @@ function onDownloadFullClientDone(event) {
     return;
   }
   if (done.ok) {
-    setProgress(100, 'Installation complete.');
+    showFinished(clientDisplay, 'Installation complete.');
     setTimeout(hideProgress, 800);
     updateWhenDueAfterInstall();
     refreshInfo();

@@ -6,7 +6,7 @@ import { $ } from './dom.js';
 import { invoke, onEvent, eventPayload, parseDonePayload } from './bridge.js';
 import { showFailure } from './failures.js';
 import {
-  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+  makeProgressDisplay, showDisplay, showFinished, resetDisplay, noteTransferredBytes, forgetTransfer,
 } from './progress.js';
 import { onInfo, refreshInfo } from './info.js';
 import {
@@ -79,7 +79,7 @@ function onPatchInstallDone(event) {
     return;
   }
   if (done.ok) {
-    setPatchProgress(100, 'Update complete.');
+    showFinished(patchDisplay, 'Update complete.');
     setTimeout(hidePatchProgress, 800);
     refreshInfo();
     return;

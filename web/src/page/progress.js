@@ -74,6 +74,14 @@ export function showDisplay(display, percent, text) {
   scheduleProgressRender();
 }
 
+// The end of a transfer: the bar full, `text`, and no speed, sizes or time left any more.
+export function showFinished(display, text) {
+  forgetTransfer(display);
+  display.speed = '';
+  display.figures = '';
+  showDisplay(display, 100, text);
+}
+
 export function resetDisplay(display) {
   display.shown = false;
   display.percent = 0;
