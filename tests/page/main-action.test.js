@@ -25,6 +25,8 @@ const REASONS = {
   installing: 'You can play once the game is downloaded and installed.',
   repairing: 'You can play once the game files are repaired.',
   updating: 'You can play once the update is done.',
+  // Not a reason: the button takes clicks, and says first what it does.
+  updateDue: 'The game needs an update before you can play: "Update game" installs it.',
 };
 const OVERSIZED = `${CDN}/patch-3.MPQ: the server sent more than the 6000000 bytes the file is known to have`;
 const SETTINGS_COMMANDS = {
@@ -59,8 +61,9 @@ async function launchState(page) {
 async function expectLaunch(page, reason, label) {
   await page.waitForFunction((r) => document.querySelector('#launch-blocked-reason').textContent === r, reason);
   const state = await launchState(page);
-  assert.equal(state.enabled, reason === '', label);
-  assert.equal(state.title, reason, label);
+  const blocking = reason === REASONS.updateDue ? '' : reason;
+  assert.equal(state.enabled, blocking === '', label);
+  assert.equal(state.title, blocking, label);
 }
 
 // How often `part` is on the page where the player sees it (the failure dialog included).
@@ -112,24 +115,24 @@ const rows = [
   {
     name: 'repair',
     commands: { get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }), repair_client: null },
-    idle: REASONS.none,
+    idle: REASONS.updateDue,
     start: openSettingsAndRepair,
     running: repairRunning,
     reason: REASONS.repairing,
     fail: (page) => emit(page, 'repair-client-done', [false, OVERSIZED, 'failed']),
     told: { dialog: true, sentence: 'Something went wrong that the launcher has no plain explanation for.', raw: OVERSIZED },
-    afterFailure: REASONS.none,
+    afterFailure: REASONS.updateDue,
     restart: openSettingsAndRepair,
     finish: async (page) => {
       await emit(page, 'repair-client-done', [true, { checkedFiles: 3, repairedFiles: ['Data/common.MPQ'], patchedFiles: [], patchFilesDue: [] }]);
       await waitForText(page, '#repair-progress-text', 'Repaired 1 file: Data/common.MPQ.');
     },
-    done: REASONS.none,
+    done: REASONS.updateDue,
   },
   {
     name: 'patching',
     commands: { get_app_info: info({ wow_installed: true, patch_update_available: true, patch_latest_version: '12' }), install_patches: null },
-    idle: REASONS.none,
+    idle: REASONS.updateDue,
     start: (page) => page.click('#btn-launch-or-update'),
     running: async (page) => {
       await emit(page, 'patch-progress', { fileIndex: 0, fileCount: 1, fileName: 'patches/12/patch-4.MPQ', bytesDownloaded: 50, totalBytes: 100, cumulativeBytes: 50 });
@@ -141,7 +144,7 @@ const rows = [
     afterFailure: REASONS.none,
     restart: (page) => page.click('#btn-retry-update'),
     finish: (page) => emit(page, 'patch-install-done', [true, null]),
-    done: REASONS.none,
+    done: REASONS.updateDue,
   },
   {
     name: 'download, connection lost mid-way',
@@ -286,7 +289,7 @@ test('while a repair runs no update starts; the next job ends what the row said 
   assert.equal(await textOf(page, '#btn-launch-or-update'), 'Update game');
   await emit(page, 'repair-client-done', [false, 'Paused by user', 'paused']);
   await waitForText(page, '#repair-progress-text', 'Repair paused. Verify and repair again to go on.');
-  await expectLaunch(page, REASONS.none, 'paused repair');
+  await expectLaunch(page, REASONS.updateDue, 'paused repair');
   await page.click('#btn-launch-or-update');
   await waitForText(page, '#btn-launch-or-update', 'Updating…');
   await waitForClass(page, '#repair-row', 'visible', false);

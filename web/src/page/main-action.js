@@ -25,10 +25,14 @@ const BLOCKED_BY_JOB = [
 ];
 
 const NOT_INSTALLED_REASON = 'The game is not installed yet. Install it above to play.';
+// Said under the button when it updates the game rather than starting it.
+const UPDATE_DUE_NOTE = 'The game needs an update before you can play: "Update game" installs it.';
 
 const running = new Set();
 // null until the first report says.
 let gameInstalled = null;
+// Whether the launch button updates the game first.
+let updateDue = false;
 // One warning per job at most: { element, kind, text }.
 const warnings = new Map();
 const listeners = [];
@@ -53,6 +57,11 @@ export function launchBlockedReason() {
   return gameInstalled === false ? NOT_INSTALLED_REASON : '';
 }
 
+// The line under the launch button: why it takes no clicks, else what it does before the game starts.
+function launchNote() {
+  return launchBlockedReason() || (updateDue ? UPDATE_DUE_NOTE : '');
+}
+
 // listener() runs after every change of the state, and once at once.
 export function onMainActionChange(listener) {
   listeners.push(listener);
@@ -68,7 +77,7 @@ function renderLaunchBlocked() {
   const reason = launchBlockedReason();
   const launchBtn = $('btn-launch-or-update');
   launchBtn.disabled = reason !== '';
-  $('launch-blocked-reason').textContent = reason;
+  $('launch-blocked-reason').textContent = launchNote();
   if (reason) launchBtn.title = reason;
   else launchBtn.removeAttribute('title');
   $('btn-retry-update').disabled = reason !== '';
@@ -90,6 +99,12 @@ export function endJob(job) {
 // the buttons disabled.
 export function setGameInstalled(installed) {
   gameInstalled = installed;
+  changed();
+}
+
+export function setUpdateDue(due) {
+  if (updateDue === due) return;
+  updateDue = due;
   changed();
 }
 

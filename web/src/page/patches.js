@@ -10,7 +10,7 @@ import {
 } from './progress.js';
 import { onInfo, refreshInfo } from './info.js';
 import {
-  JOBS, startJob, endJob, isRunning, setGameInstalled, launchBlockedReason,
+  JOBS, startJob, endJob, isRunning, setGameInstalled, setUpdateDue, launchBlockedReason,
 } from './main-action.js';
 
 // The patch display is sampled for speed before the client one.
@@ -92,6 +92,7 @@ function onPatchInstallDone(event) {
 // The main button launches or updates; after a failed update it launches and "Retry update" sits beside it.
 function showLaunchAction(mode, offerRetry) {
   launchActionMode = mode;
+  setUpdateDue(mode === 'update');
   let text = mode === 'update' ? 'Update game' : 'Launch Frostmarch';
   const starting = isRunning(JOBS.launchStarting);
   if (isRunning(JOBS.patching)) text = 'Updating…';
