@@ -266,10 +266,13 @@ test('a warning of too little space goes once the download runs after space was 
   await page.context().close();
 });
 
-test('while the game starts no repair begins', async () => {
+test('while the game starts no repair begins, and the button keeps its width', async () => {
   const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: () => new Promise(() => {}) });
+  const width = () => page.evaluate(() => document.querySelector('#btn-launch-or-update').getBoundingClientRect().width);
+  const launchWidth = await width();
   await page.click('#btn-launch-or-update');
   await waitForText(page, '#btn-launch-or-update', 'Starting…');
+  assert.equal(await width(), launchWidth);
   await page.click('#btn-settings');
   await waitForClass(page, '#settings-modal-overlay', 'visible');
   assert.equal(await page.isEnabled('#settings-repair-btn'), false);
