@@ -7,7 +7,9 @@
 #include "client_install/client_manifest.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
+#include "core/system_failure.hpp"
 #include "net/segmented_download.hpp"
+#include "platform/binary_file.hpp"
 
 namespace frostmarch {
 namespace {
@@ -23,6 +25,20 @@ std::string size_text(std::uint64_t bytes) {
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMiB);
   }
   return text;
+}
+
+// Whether the launcher may write in the game folder, asked of the system by making and removing a
+// file there (under a name of the launcher's own, which nothing from the CDN may take): a read-only
+// drive or a folder the player's user may not change is told before the download is asked for, not
+// only once it fails.
+Status check_folder_writable(const std::filesystem::path& game_folder) {
+  const auto probe = game_folder / "frostmarch-write-check.tmp-probe";
+  auto file = OutputFile::create(probe);
+  if (!file) return about_path(game_folder, std::move(file).take_error());
+  (void)file->close();
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return {};
 }
 
 }  // namespace
@@ -48,6 +64,7 @@ Status check_space_for_install(const Platform& platform, const std::filesystem::
 Result<nlohmann::json> install_space_report(const Platform& platform) {
   auto game_folder = locate_game_folder(platform);
   if (!game_folder) return std::move(game_folder).take_error();
+  if (auto writable = check_folder_writable(*game_folder); !writable) return std::move(writable).take_error();
   nlohmann::json report = {{"archive_bytes", nullptr}, {"free_bytes", nullptr}, {"needed_bytes", nullptr}};
   if (auto free = platform.free_space(*game_folder)) report["free_bytes"] = *free;
   auto manifest = fetch_client_manifest(load_launcher_config(platform), DownloadKind::Full);

@@ -23,7 +23,8 @@ Status check_space_for_install(const Platform& platform, const std::filesystem::
                                std::optional<std::uint64_t> archive_size, std::uint64_t archive_bytes_on_disk);
 
 // What the page shows before the download starts: { archive_bytes, needed_bytes, free_bytes },
-// each null when unknown. Fetches the full client's descriptor.
+// each null when unknown. Fetches the full client's descriptor. Fails, naming the game folder, when
+// the launcher may not write there (a read-only drive, a folder of another user).
 Result<nlohmann::json> install_space_report(const Platform& platform);
 
 }  // namespace frostmarch

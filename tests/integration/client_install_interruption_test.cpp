@@ -108,9 +108,9 @@ class ClientInstallInterruption : public ::testing::Test {
   }
 
   // A small tmpfs as the game folder; false when this process may not mount one.
-  bool mount_game_folder(std::size_t bytes) {
+  bool mount_game_folder(std::size_t bytes, bool read_only = false) {
     const std::string options = "size=" + std::to_string(bytes);
-    const unsigned long flags = mounted_ ? MS_REMOUNT : 0;
+    const unsigned long flags = (mounted_ ? MS_REMOUNT : 0) | (read_only ? MS_RDONLY : 0);
     if (::mount("tmpfs", game_.c_str(), "tmpfs", flags, options.c_str()) != 0) return false;
     mounted_ = true;
     return true;
@@ -280,6 +280,23 @@ TEST_F(ClientInstallInterruption, AFullDiskStopsCleanlyAndTheNextDownloadFinishe
     expect_installed();
     fs::remove(game_ / "Wow.exe");
   }
+}
+
+TEST_F(ClientInstallInterruption, AReadOnlyGameFolderIsToldBeforeTheDownloadIsAskedFor) {
+  if (!mount_game_folder(archive_.size() * 3) || !mount_game_folder(archive_.size() * 3, true)) {
+    GTEST_SKIP() << "cannot mount a read-only tmpfs here (" << std::strerror(errno) << "); run the tests as root";
+  }
+  const auto space = [&] {
+    return run_cli({"--game-dir", game_.string(), "get_install_space"}, {.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}}});
+  };
+  // The page tells the player from the kind the system's answer gives (no permission) before any click.
+  const CliRun refused = space();
+  EXPECT_EQ(refused.error(), game_.string() + ": " + std::strerror(EROFS)) << refused.out;
+
+  ASSERT_TRUE(mount_game_folder(archive_.size() * 3));  // the player made the folder writable
+  const CliRun allowed = space();
+  EXPECT_EQ(allowed.result()["archive_bytes"], archive_.size()) << allowed.out;
+  EXPECT_EQ(fs::directory_iterator(game_), fs::directory_iterator()) << "the question leaves nothing behind";
 }
 
 TEST_F(ClientInstallInterruption, ADriveTooSmallForTheGameIsRefusedBeforeTheDownload) {
