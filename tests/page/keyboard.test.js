@@ -184,3 +184,18 @@ test('a fresh install with no patches due leaves Launch waiting; a failed launch
   assert.equal(page.calls.some((c) => c.cmd === 'install_patches'), false);
   await page.context().close();
 });
+
+test('on a small window a news card reached by Tab is not hidden under the launch row', async () => {
+  const news = JSON.stringify([1, 2, 3, 4, 5].map((n) => ({ title: `News ${n}`, date: `2026-03-0${n}`, body: '<p>Text.</p>' })));
+  const page = await newPage(browser, { width: 420, height: 700 });
+  await openMockLauncher(page, { get_app_info: info({ wow_installed: true }), get_news: news });
+  await page.waitForFunction(() => document.querySelector('#loading-overlay').classList.contains('hidden'));
+  await page.waitForFunction(() => document.querySelectorAll('#news-grid .news-card').length === 5);
+  await tabTo(page, '#news-grid .news-card:nth-child(4)');
+  const { card, row } = await page.evaluate(() => ({
+    card: document.activeElement.getBoundingClientRect().bottom,
+    row: document.querySelector('.launch-action').getBoundingClientRect().top,
+  }));
+  assert.ok(card <= row, `the card ends at ${card} px, under the launch row from ${row} px`);
+  await page.context().close();
+});
