@@ -259,7 +259,7 @@ void GtkShell::Impl::handle_call(const std::string& call_text) {
   const auto call = nlohmann::json::parse(call_text, nullptr, false);
   if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
   const std::string id = std::to_string(call["id"].get<std::uint64_t>());
-  calls->submit(call_text, [this, id](const BridgeReply& reply) {
+  calls->submit(call_text, [this, id](const Reply& reply) {
     std::string settle = "window.__frostmarch_native.settle(" + id + ", " + to_script_json(reply.to_json()) + ");";
     // The web view belongs to the UI thread; a page that has gone meanwhile gets no reply.
     run_on_ui_thread([this, settle = std::move(settle), exit_status = reply.exit_status,

@@ -199,7 +199,7 @@ void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
 
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
   // Each call runs on its own server thread, so calls run side by side as they do in the window.
-  const BridgeReply reply = [&] {
+  const Reply reply = [&] {
     const StopScope scope([this] { return stopping.load(); });
     return run_bridge_call(dispatcher, context, req.body);
   }();
