@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "app/command_table.hpp"
-#include "commands/dispatcher.hpp"
 #include "event_source.hpp"
 #include "platform/posix_platform.hpp"
 #include "shell/web/web_shell.hpp"
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
   auto table = launcher_commands();
   table.push_back(bench::emit_events_command(event_name));
   PosixPlatform platform;
-  WebShell shell(Dispatcher(std::move(table)), platform, std::make_shared<AppState>(), launcher_page_files());
+  WebShell shell(std::move(table), platform);
   auto address = shell.bind(0);
   if (!address) {
     std::cerr << address.error() << std::endl;

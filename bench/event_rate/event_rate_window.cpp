@@ -7,21 +7,16 @@
 // Prints the page's result as one JSON line, then exits.
 #include <cstdio>
 #include <iostream>
-#include <optional>
 
 #include "app/command_table.hpp"
-#include "commands/dispatcher.hpp"
 #include "core/files.hpp"
 #include "event_source.hpp"
-#include "shell/gtk/app_description.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
 using namespace frostmarch;
 using nlohmann::json;
-
-constexpr std::size_t kDescriptionStackBytes = 8 * 1024 * 1024;
 
 CommandSpec report_command() {
   return {"bench_report", {"result"}, [](const CommandContext& context, const CommandArgs& args) -> Result<json> {
@@ -53,23 +48,13 @@ int main(int argc, char** argv) {
     std::cerr << argv[1] << ": " << measure.error() << "\n";
     return 1;
   }
-  GtkShell shell;
-  shell.manage(std::make_shared<AppState>());
   auto table = launcher_commands();
   table.push_back(bench::emit_events_command(argv[2]));
   table.push_back(report_command());
-  shell.set_command_handler(Dispatcher(std::move(table)));
+  GtkShell shell(std::move(table));
   shell.add_page_script(*measure + "\n" + starter_script(argv[2], argv[3], argv[4]));
 
-  std::optional<Result<AppDescription>> description;
-  if (!run_on_large_stack(
-          kDescriptionStackBytes,
-          [](void* out) { static_cast<decltype(description)*>(out)->emplace(build_app_description()); }, &description) ||
-      !description->ok()) {
-    std::cerr << "cannot describe the window\n";
-    return 1;
-  }
-  if (auto ran = shell.run(description->value()); !ran) {
+  if (auto ran = shell.run(); !ran) {
     std::cerr << ran.error() << "\n";
     return 1;
   }

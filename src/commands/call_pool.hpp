@@ -21,7 +21,7 @@ namespace frostmarch {
 
 class CallPool {
  public:
-  using ReplyHandler = std::function<void(BridgeReply)>;
+  using ReplyHandler = std::function<void(Reply)>;
 
   // Enough for the page's start-up calls to wait on a silent CDN while the settings still work.
   static constexpr std::size_t kDefaultThreads = 6;

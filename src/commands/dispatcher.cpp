@@ -40,26 +40,27 @@ const CommandSpec* Dispatcher::find(std::string_view name) const {
   return command == table_.end() ? nullptr : &*command;
 }
 
-DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args,
-                                   const CommandContext& context) const {
+Result<FittedCall> Dispatcher::fit(std::string_view name, const nlohmann::json& args) const {
   const CommandSpec* command = find(name);
-  if (command == nullptr) {
-    return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found",
-            ErrorKind::InvalidCall};
-  }
+  if (command == nullptr) return make_error("command " + std::string(name) + " not found", ErrorKind::InvalidCall);
   auto arguments = take_arguments(*command, args);
-  if (!arguments) return {DispatchReply::Kind::ArgumentError, nullptr, arguments.error(), arguments.error_kind()};
-  auto outcome = command->handler(context, *arguments);
-  if (!outcome) return {DispatchReply::Kind::Failure, nullptr, outcome.error(), outcome.error_kind()};
+  if (!arguments) return std::move(arguments).take_error();
+  return FittedCall{command, std::move(arguments).value()};
+}
+
+Reply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const {
+  auto call = fit(name, args);
+  if (!call) return {std::move(call).take_error()};
+  auto outcome = call->command->handler(context, call->args);
+  if (!outcome) return {std::move(outcome).take_error()};
   CommandReply reply = std::move(outcome).value();
   if (reply.job) {
-    assert(!command->final_event.empty());
-    auto started = context.workers.start(std::move(reply.job->slot), command->final_event, context.events,
+    assert(!call->command->final_event.empty());
+    auto started = context.workers.start(std::move(reply.job->slot), call->command->final_event, context.events,
                                          std::move(reply.job->job));
-    if (!started) return {DispatchReply::Kind::Failure, nullptr, started.error(), started.error_kind()};
+    if (!started) return {std::move(started).take_error()};
   }
-  return {DispatchReply::Kind::Value, std::move(reply.value), {}, ErrorKind::Failed, reply.exit_status,
-          reply.minimise_window};
+  return {std::move(reply.value), reply.minimise_window, reply.exit_status};
 }
 
 }  // namespace frostmarch

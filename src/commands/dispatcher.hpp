@@ -3,31 +3,30 @@
 // arguments, runs the handler on the calling thread, starts the job its reply may hand over, and
 // turns its outcome into the reply. The shells run calls through a CallPool, so that their UI thread
 // never waits for a handler.
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/command.hpp"
+#include "commands/reply.hpp"
 
 namespace frostmarch {
 
-struct DispatchReply {
-  enum class Kind { NotHandled, ArgumentError, Value, Failure };
-  Kind kind = Kind::NotHandled;
-  nlohmann::json value;  // Kind::Value
-  std::string error;     // Kind::ArgumentError, Kind::Failure, Kind::NotHandled (the shell's text)
-  ErrorKind error_kind = ErrorKind::Failed;  // beside `error`
-  std::optional<int> exit_status = std::nullopt;  // Kind::Value: end the launcher with it once replied
-  bool minimise_window = false;                   // Kind::Value: minimise the window once replied
+// A call that fits the table: its command and the declared arguments taken from it.
+struct FittedCall {
+  const CommandSpec* command;
+  CommandArgs args;
 };
 
 class Dispatcher {
  public:
   explicit Dispatcher(std::vector<CommandSpec> table);
-  DispatchReply dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
+  // Every outcome, including a call that fits no command, is an answer in the reply.
+  Reply dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
+  // The command the call names with its arguments; an InvalidCall error when there is no such
+  // command or its arguments do not fit it. Nothing runs.
+  Result<FittedCall> fit(std::string_view name, const nlohmann::json& args) const;
   const std::vector<CommandSpec>& table() const { return table_; }
   // The command with exactly this name; nullptr when there is none.
   const CommandSpec* find(std::string_view name) const;

@@ -133,7 +133,7 @@ TEST_F(OneWriter, AWindowBesideACommandLineRunIsRefusedAndTheFilesEndExact) {
     auto settings = Dispatcher(launcher_commands())
                         .dispatch("apply_game_settings",
                                   json{{"resolution", "1024x768"}, {"refresh", "60"}, {"windowMode", "windowed"}}, window);
-    EXPECT_EQ(settings.error, "The game is already being updated.");
+    EXPECT_EQ(settings.outcome.error(), "The game is already being updated.");
     EXPECT_FALSE(fs::exists(game_ / "WTF" / "Config.wtf"));
 
     EXPECT_EQ(final_payload(*first, work), json::array({true, nullptr}));

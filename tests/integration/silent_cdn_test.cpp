@@ -129,7 +129,7 @@ TEST_F(SilentCdnShell, TheCallPoolEndsAtOnceWhileStartUpCallsWaitForTheCdn) {
   auto pool = std::make_unique<CallPool>(dispatcher, context_);
   std::atomic<int> replies{0};
   for (const char* command : {"get_news", "check_launcher_update"}) {
-    pool->submit(nlohmann::json{{"cmd", command}}.dump(), [&replies](BridgeReply) { ++replies; });
+    pool->submit(nlohmann::json{{"cmd", command}}.dump(), [&replies](Reply) { ++replies; });
   }
   wait_until([&] { return cdn_.connections() >= 2; });
   std::this_thread::sleep_for(200ms);

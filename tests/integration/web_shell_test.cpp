@@ -60,8 +60,7 @@ std::vector<CommandSpec> test_commands() {
 class WebShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell_ = std::make_unique<WebShell>(Dispatcher(test_commands()), platform_, std::make_shared<AppState>(),
-                                        launcher_page_files());
+    shell_ = std::make_unique<WebShell>(test_commands(), platform_);
     auto address = shell_->bind(0);
     ASSERT_TRUE(address.ok()) << address.error();
     port_ = std::stoi(address->substr(std::string("http://127.0.0.1:").size()));
@@ -468,7 +467,7 @@ TEST_F(WebShellTest, StoppingEndsTheCallsThatWaitForACdnThatNeverAnswers) {
 // still ends it at once: a launcher that lingered would hold its file against the update's swap.
 TEST(WebShellPageWatch, ACommandThatEndsTheLauncherEndsItBeforeAnyPageHasConnected) {
   testing::FakePlatform platform;
-  WebShell shell(Dispatcher(test_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+  WebShell shell(test_commands(), platform);
   shell.end_when_page_closed({});
   auto address = shell.bind(0);
   ASSERT_TRUE(address.ok()) << address.error();
@@ -489,7 +488,7 @@ TEST(WebShellWindow, AMinimiseRequestReachesTheLaunchersWindowAndABrowsersIsLeft
   for (const bool own_window : {true, false}) {
     SCOPED_TRACE(own_window ? "the launcher's own window" : "a browser's window");
     testing::FakePlatform platform;
-    WebShell shell(Dispatcher(test_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+    WebShell shell(test_commands(), platform);
     std::atomic<int> minimised{0};
     if (own_window) shell.minimise_window_with([&minimised] { ++minimised; });
     auto address = shell.bind(0);

@@ -13,9 +13,7 @@ namespace frostmarch::testing {
 inline Result<nlohmann::json> call_command(std::vector<CommandSpec> table, std::string_view name,
                                            const CommandContext& context) {
   const Dispatcher dispatcher(std::move(table));
-  DispatchReply reply = dispatcher.dispatch(name, nlohmann::json::object(), context);
-  if (reply.kind != DispatchReply::Kind::Value) return make_error(reply.error, reply.error_kind);
-  return std::move(reply.value);
+  return dispatcher.dispatch(name, nlohmann::json::object(), context).outcome;
 }
 
 }  // namespace frostmarch::testing

@@ -39,9 +39,9 @@ TEST(AfterLaunch, TheWindowFollowsThePlayersChoiceOnlyOnceTheGameHasStarted) {
     auto state = std::make_shared<AppState>();
     Workers workers{platform, state};
     const CommandContext context{platform, std::make_shared<testing::RecordingEventSink>(), state, workers};
-    const DispatchReply reply = Dispatcher(game_commands()).dispatch("launch_wow", nlohmann::json::object(), context);
+    const Reply reply = Dispatcher(game_commands()).dispatch("launch_wow", nlohmann::json::object(), context);
 
-    EXPECT_EQ(reply.kind, c.starts ? DispatchReply::Kind::Value : DispatchReply::Kind::Failure) << reply.error;
+    EXPECT_EQ(reply.outcome.ok(), c.starts);
     EXPECT_EQ(reply.minimise_window, c.minimised);
     EXPECT_EQ(reply.exit_status, c.exit_status);
   }

@@ -32,10 +32,10 @@ class CallPoolTest : public ::testing::Test {
         }) {}
 
   // Submits the call and returns the future of its reply.
-  std::future<BridgeReply> submit(CallPool& pool, const json& call) {
-    auto reply = std::make_shared<std::promise<BridgeReply>>();
+  std::future<Reply> submit(CallPool& pool, const json& call) {
+    auto reply = std::make_shared<std::promise<Reply>>();
     auto future = reply->get_future();
-    pool.submit(call.dump(), [reply](BridgeReply r) { reply->set_value(std::move(r)); });
+    pool.submit(call.dump(), [reply](Reply r) { reply->set_value(std::move(r)); });
     return future;
   }
 
@@ -54,7 +54,7 @@ TEST_F(CallPoolTest, ACallWaitingForTheNetworkHoldsUpNoOtherCall) {
     std::atomic<bool>& flag;
     ~Release() { flag = true; }  // before the pool joins its workers, whatever the test's end
   } release{released_};
-  std::future<BridgeReply> start_up[] = {submit(pool, {{"cmd", "wait_for_cdn"}}), submit(pool, {{"cmd", "wait_for_cdn"}})};
+  std::future<Reply> start_up[] = {submit(pool, {{"cmd", "wait_for_cdn"}}), submit(pool, {{"cmd", "wait_for_cdn"}})};
 
   // While two calls wait, others are answered, each with its own reply.
   auto first = submit(pool, {{"cmd", "apply"}, {"args", {{"value", "1920x1080"}}}});
@@ -67,12 +67,12 @@ TEST_F(CallPoolTest, ACallWaitingForTheNetworkHoldsUpNoOtherCall) {
   // A quick command is answered at once, on the caller's thread.
   auto pause = submit(pool, {{"cmd", "pause"}});
   ASSERT_EQ(pause.wait_for(0s), std::future_status::ready);
-  EXPECT_EQ(pause.get().value, std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  EXPECT_EQ(*pause.get().outcome, std::hash<std::thread::id>{}(std::this_thread::get_id()));
 
   // Failures keep their shape.
   auto unknown = submit(pool, {{"cmd", "nope"}});
   ASSERT_EQ(unknown.wait_for(5s), std::future_status::ready);
-  EXPECT_FALSE(unknown.get().ok);
+  EXPECT_FALSE(unknown.get().outcome);
 
   for (auto& waiting : start_up) EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   released_ = true;

@@ -11,8 +11,6 @@
 namespace frostmarch {
 namespace {
 
-using Kind = DispatchReply::Kind;
-
 class DispatcherTest : public ::testing::Test {
  protected:
   testing::FakePlatform platform;
@@ -22,7 +20,7 @@ class DispatcherTest : public ::testing::Test {
   CommandContext context{platform, events, state, workers};
   Dispatcher dispatcher{launcher_commands()};
 
-  DispatchReply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+  Reply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
     return dispatcher.dispatch(name, args, context);
   }
 };
@@ -30,23 +28,24 @@ class DispatcherTest : public ::testing::Test {
 TEST_F(DispatcherTest, UnknownOrMiscasedNamesAreNotHandled) {
   for (const char* name : {"apply_game_settingz", "IS_LAUNCHER_DEV", "Is_launcher_dev", "is_launcher_dev ", ""}) {
     auto reply = call(name);
-    EXPECT_EQ(reply.kind, Kind::NotHandled) << name;
-    EXPECT_EQ(reply.error, "command " + std::string(name) + " not found");
+    ASSERT_FALSE(reply.outcome) << name;
+    EXPECT_EQ(reply.outcome.error(), "command " + std::string(name) + " not found");
+    EXPECT_EQ(reply.outcome.error_kind(), ErrorKind::InvalidCall);
   }
 }
 
 TEST_F(DispatcherTest, IsLauncherDevIsAlwaysFalse) {
   for (int i = 0; i < 3; ++i) {
     auto reply = call("is_launcher_dev", {{"ignored", 1}});
-    ASSERT_EQ(reply.kind, Kind::Value);
-    EXPECT_EQ(reply.value, false);
+    ASSERT_TRUE(reply.outcome);
+    EXPECT_EQ(*reply.outcome, false);
   }
 }
 
 TEST_F(DispatcherTest, PauseSetsTheSharedFlag) {
   auto reply = call("pause_client_download", nullptr);
-  ASSERT_EQ(reply.kind, Kind::Value);
-  EXPECT_TRUE(reply.value.is_null());
+  ASSERT_TRUE(reply.outcome);
+  EXPECT_TRUE(reply.outcome->is_null());
   EXPECT_TRUE(state->pause_flag->load());
 }
 
@@ -66,8 +65,10 @@ TEST_F(DispatcherTest, BadArgumentsNameTheCommandAndKeyAndRunNothing) {
   };
   for (const auto& c : cases) {
     auto reply = call("open_browser_url", c.args);
-    EXPECT_EQ(reply.kind, Kind::ArgumentError) << c.args;
-    EXPECT_EQ(reply.error, c.error);
+    ASSERT_FALSE(reply.outcome) << c.args;
+    EXPECT_EQ(reply.outcome.error(), c.error);
+    EXPECT_EQ(reply.outcome.error_kind(), ErrorKind::InvalidCall);
+    EXPECT_EQ(dispatcher.fit("open_browser_url", c.args).error(), c.error);
   }
   EXPECT_TRUE(platform.opened_urls().empty());
 }
@@ -91,12 +92,12 @@ TEST_F(DispatcherTest, OpenBrowserUrlAcceptsOnlyWebAddresses) {
   for (const auto& c : cases) {
     auto reply = call("open_browser_url", {{"url", c.url}});
     if (c.opened) {
-      EXPECT_EQ(reply.kind, Kind::Value) << c.url;
+      EXPECT_TRUE(reply.outcome) << c.url;
       EXPECT_EQ(platform.opened_urls().back(), c.opened);
     } else {
-      EXPECT_EQ(reply.kind, Kind::Failure) << c.url;
-      EXPECT_EQ(reply.error, "Invalid URL");
-      EXPECT_EQ(reply.error_kind, ErrorKind::InvalidCall);
+      ASSERT_FALSE(reply.outcome) << c.url;
+      EXPECT_EQ(reply.outcome.error(), "Invalid URL");
+      EXPECT_EQ(reply.outcome.error_kind(), ErrorKind::InvalidCall);
     }
   }
   EXPECT_EQ(platform.opened_urls().size(), 3u);
@@ -105,9 +106,9 @@ TEST_F(DispatcherTest, OpenBrowserUrlAcceptsOnlyWebAddresses) {
 TEST_F(DispatcherTest, HandlerFailureTextPassesUnchangedAndNextCallIsServed) {
   platform.open_outcome = make_error("No application is registered as handling this file");
   auto failed = call("open_browser_url", {{"url", "https://a.example/"}});
-  EXPECT_EQ(failed.kind, Kind::Failure);
-  EXPECT_EQ(failed.error, "No application is registered as handling this file");
-  EXPECT_EQ(call("is_launcher_dev").kind, Kind::Value);
+  ASSERT_FALSE(failed.outcome);
+  EXPECT_EQ(failed.outcome.error(), "No application is registered as handling this file");
+  EXPECT_TRUE(call("is_launcher_dev").outcome);
 }
 
 TEST_F(DispatcherTest, AFailedCallsReplyNamesItsKindBesideTheText) {

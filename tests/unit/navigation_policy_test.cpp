@@ -1,4 +1,4 @@
-#include "commands/navigation_policy.hpp"
+#include "shell/host/navigation_policy.hpp"
 
 #include <gtest/gtest.h>
 

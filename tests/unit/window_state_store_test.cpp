@@ -2,7 +2,7 @@
 // never as a reason not to start.
 #include <gtest/gtest.h>
 
-#include "shell/window_state/window_state_store.hpp"
+#include "shell/host/window_state_store.hpp"
 #include "support/temp_folder.hpp"
 
 namespace frostmarch {

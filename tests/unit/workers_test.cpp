@@ -98,8 +98,8 @@ TEST_F(WorkersTest, TheDispatcherStartsAJobWithTheFinalEventItsCommandDeclares) 
                                 }, "long-work-done"}});
   const CommandContext context{platform_, events_, state_, workers_};
   auto reply = dispatcher.dispatch("long_work", json::object(), context);
-  ASSERT_EQ(reply.kind, DispatchReply::Kind::Value);
-  EXPECT_EQ(reply.value, nullptr);
+  ASSERT_TRUE(reply.outcome) << reply.outcome.error();
+  EXPECT_EQ(*reply.outcome, nullptr);
   auto done = events_->wait_for("long-work-done", 5s);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->payload, json::array({true, "report"}));

@@ -118,7 +118,7 @@ class WebView2WindowTest : public ::testing::Test {
   std::string origin() const { return address_.substr(0, address_.size() - 1); }
 
   testing::FakePlatform platform_;
-  WebShell shell_{Dispatcher(launcher_commands()), platform_, std::make_shared<AppState>(), launcher_page_files()};
+  WebShell shell_{launcher_commands(), platform_};
   std::string address_;
   std::thread server_;
   testing::TempFolder folder_;

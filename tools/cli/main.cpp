@@ -111,21 +111,19 @@ int main(int argc, char** argv) {
   CommandContext context{platform, events, state, workers};
   Dispatcher dispatcher(launcher_commands());
 
+  // A call that does not fit the table is a usage error; a command that fails ends with 1.
+  if (auto fitted = dispatcher.fit(invocation->command, invocation->args); !fitted) {
+    cli::print_json_line({{"error", fitted.error()}});
+    platform.exit_process(2);
+  }
   auto reply = dispatcher.dispatch(invocation->command, invocation->args, context);
   // A finished self-update ends the launcher at once; the new release answers from now on.
   if (reply.exit_status) platform.exit_process(*reply.exit_status);
-  switch (reply.kind) {
-    case DispatchReply::Kind::NotHandled:
-    case DispatchReply::Kind::ArgumentError:
-      cli::print_json_line({{"error", reply.error}});
-      platform.exit_process(2);
-    case DispatchReply::Kind::Failure:
-      cli::print_json_line({{"error", reply.error}});
-      platform.exit_process(1);
-    case DispatchReply::Kind::Value:
-      break;
+  if (!reply.outcome) {
+    cli::print_json_line({{"error", reply.outcome.error()}});
+    platform.exit_process(1);
   }
-  cli::print_json_line({{"result", reply.value}});
+  cli::print_json_line({{"result", *reply.outcome}});
   events->start_printing();
   const CommandSpec* command = dispatcher.find(invocation->command);
   if (command == nullptr || command->final_event.empty()) platform.exit_process(0);

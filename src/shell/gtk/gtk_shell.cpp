@@ -3,25 +3,34 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/assets.hpp"
-#include "commands/bridge_call.hpp"
-#include "commands/call_pool.hpp"
-#include "commands/navigation_policy.hpp"
+#include "build_config.hpp"
 #include "config/game_folder.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/single_window.hpp"
 #include "shell/gtk/ui_event_queue.hpp"
 #include "shell/gtk/window_state.hpp"
+#include "shell/host/launcher_host.hpp"
+#include "shell/host/navigation_policy.hpp"
 
 namespace frostmarch {
+
+// Generated from launcher-icon.png at build time.
+std::span<const EmbeddedFile> launcher_icon_files();
+
 namespace {
 
 constexpr const char* kMessageHandler = "frostmarch";
+// The window's label in the window state store.
+constexpr const char* kWindowLabel = "main";
+// Logical pixels: the size when not maximised, which the window is the first time, and the least.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kMinWidth = 480;
+constexpr int kMinHeight = 360;
 
 std::string to_script_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -52,10 +61,12 @@ void tell_already_open(const std::string& title) {
   gtk_widget_destroy(dialog);
 }
 
-GdkPixbuf* load_icon(const std::string& png) {
+GdkPixbuf* load_icon() {
+  auto png = AssetTable(launcher_icon_files()).lookup("/launcher-icon.png");
+  if (!png || !png->ok()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* icon = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>((*png)->data()), (*png)->size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     icon = gdk_pixbuf_loader_get_pixbuf(loader);
     if (icon != nullptr) g_object_ref(icon);
@@ -67,9 +78,8 @@ GdkPixbuf* load_icon(const std::string& png) {
 }  // namespace
 
 struct GtkShell::Impl {
+  std::vector<CommandSpec> commands;  // until the host takes them
   bool external_open = false;
-  std::shared_ptr<AppState> state;
-  std::optional<Dispatcher> dispatcher;
   StartupHook startup_hook;
   std::vector<std::string> page_scripts;
   std::string bridge_script;  // window.frostmarch over the web view's message handler
@@ -77,18 +87,14 @@ struct GtkShell::Impl {
   std::unique_ptr<GtkPlatform> platform;
   std::unique_ptr<SingleWindow> single_window;  // the folder's one launcher window is this one
   std::shared_ptr<UiEventQueue> events;
-  std::optional<Workers> workers;  // after what its jobs use: they end before it goes away
-  std::optional<CommandContext> context;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<WindowStateTracker> window_state;
-  std::string app_id;
-  std::string window_label;
   bool keep_window_state = false;
-  std::unique_ptr<CallPool> calls;  // last: its workers end before what they use goes away
+  std::optional<LauncherHost> host;  // last: its calls and jobs end before what they use goes away
 
-  Status open_main_window(const WindowDescription& window, const AppDescription& app);
-  WebKitWebView* create_web_view(const AppDescription& app, const WindowDescription& window);
+  Status open_main_window();
+  WebKitWebView* create_web_view();
   void handle_call(const std::string& call_text);
   // The web view shows the launcher's own page (not a document it was steered to).
   bool showing_page() const;
@@ -101,20 +107,12 @@ struct GtkShell::Impl {
   static void on_destroy(GtkWidget*, gpointer self);
 };
 
-GtkShell::GtkShell() : impl_(std::make_unique<Impl>()) {}
+GtkShell::GtkShell(std::vector<CommandSpec> commands) : impl_(std::make_unique<Impl>()) {
+  impl_->commands = std::move(commands);
+}
 GtkShell::~GtkShell() = default;
 
 void GtkShell::enable_external_open() { impl_->external_open = true; }
-
-void GtkShell::manage(std::shared_ptr<AppState> state) {
-  if (impl_->state) {
-    std::fputs("the managed state is already registered\n", stderr);
-    std::abort();
-  }
-  impl_->state = std::move(state);
-}
-
-void GtkShell::set_command_handler(Dispatcher dispatcher) { impl_->dispatcher.emplace(std::move(dispatcher)); }
 
 void GtkShell::set_startup_hook(StartupHook hook) { impl_->startup_hook = std::move(hook); }
 
@@ -126,24 +124,21 @@ Status GtkShell::enable_window_state() {
   return {};
 }
 
-Status GtkShell::run(const AppDescription& description) {
-  if (!impl_->dispatcher || !impl_->state) return make_error("no command handler or managed state registered");
-  if (description.windows.size() != 1) return make_error("the launcher has exactly one window");
+Status GtkShell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
 
-  auto bridge = AssetTable(launcher_bridge_files()).lookup("/window-bridge.js");
-  if (!bridge) return make_error("the bridge script is not embedded");
-  if (!bridge->ok()) return make_error("the bridge script cannot be read: " + bridge->error());
-  impl_->bridge_script = std::move(*bridge).value();
+  auto bridge = LauncherHost::bridge_script("/window-bridge.js");
+  if (!bridge) return std::move(bridge).take_error();
+  impl_->bridge_script = std::move(bridge).value();
 
   impl_->platform = std::make_unique<GtkPlatform>();
   if (auto folder = locate_game_folder(*impl_->platform)) {
-    auto [outcome, claim] = SingleWindow::claim(*folder, description.identifier, [impl = impl_.get()] {
+    auto [outcome, claim] = SingleWindow::claim(*folder, build::kAppId, [impl = impl_.get()] {
       if (impl->window != nullptr) gtk_window_present(impl->window);
     });
     if (outcome == SingleWindow::Outcome::Forwarded) return {};
     if (outcome == SingleWindow::Outcome::AlreadyOpen) {
-      tell_already_open(description.windows.front().title);
+      tell_already_open(build::kProductName);
       return {};
     }
     impl_->single_window = std::move(claim);
@@ -153,28 +148,25 @@ Status GtkShell::run(const AppDescription& description) {
       run_script(impl->view, "window.__frostmarch_native && window.__frostmarch_native.deliver(" + records + ");");
     }
   });
-  impl_->workers.emplace(*impl_->platform, impl_->state);
-  impl_->context.emplace(CommandContext{*impl_->platform, impl_->events, impl_->state, *impl_->workers});
-  impl_->calls = std::make_unique<CallPool>(*impl_->dispatcher, *impl_->context);
+  impl_->host.emplace(std::move(impl_->commands), *impl_->platform, impl_->events);
 
-  if (auto opened = impl_->open_main_window(description.windows.front(), description); !opened) return opened;
+  if (auto opened = impl_->open_main_window(); !opened) return opened;
   if (impl_->startup_hook) (void)impl_->startup_hook(*this);
   gtk_main();
   // The window is gone: the calls under way end, the jobs are asked to stop, and both are waited for.
-  impl_->calls.reset();
-  impl_->workers->stop();
+  impl_->host->stop();
   return {};
 }
 
-WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const WindowDescription& window) {
+WebKitWebView* GtkShell::Impl::create_web_view() {
   // The web view's storage and cache live in per-user folders named after the application.
-  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + app.identifier;
-  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.identifier;
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + build::kAppId;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + build::kAppId;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  register_page_scheme(context);
+  register_page_scheme(context, host->page());
 
   // The bridge and the page's extra scripts reach the page's own documents only.
   const std::string page_pattern = std::string(kPageOrigin) + "/*";
@@ -195,7 +187,7 @@ WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const 
   webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, window.developer_tools);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
@@ -203,54 +195,42 @@ WebKitWebView* GtkShell::Impl::create_web_view(const AppDescription& app, const 
   g_object_unref(content);
   g_object_unref(context);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  if (!window.zoom_by_input) {
-    // Ctrl + wheel is the one zoom gesture of a desktop web view; the page keeps its scale.
-    g_signal_connect(view, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer) -> gboolean {
-                       return (event->state & GDK_CONTROL_MASK) != 0;
-                     }),
-                     nullptr);
-  }
+  // Ctrl + wheel is the one zoom gesture of a desktop web view; the page keeps its scale.
+  g_signal_connect(view, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer) -> gboolean {
+                     return (event->state & GDK_CONTROL_MASK) != 0;
+                   }),
+                   nullptr);
   return view;
 }
 
-Status GtkShell::Impl::open_main_window(const WindowDescription& description, const AppDescription& app) {
-  app_id = app.identifier;
-  window_label = description.label;
+Status GtkShell::Impl::open_main_window() {
   window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (window == nullptr) return make_error("cannot create the main window");
-  gtk_window_set_title(window, description.title.c_str());
-  gtk_window_set_default_size(window, description.width, description.height);
+  gtk_window_set_title(window, build::kProductName);
+  gtk_window_set_default_size(window, kWidth, kHeight);
   GdkGeometry limits{};
-  limits.min_width = description.min_width;
-  limits.min_height = description.min_height;
+  limits.min_width = kMinWidth;
+  limits.min_height = kMinHeight;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  gtk_window_set_resizable(window, description.resizable);
-  gtk_window_set_decorated(window, description.decorated);
-  gtk_window_set_keep_above(window, description.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window, FALSE);
-  gtk_window_set_accept_focus(window, description.focus);
-  if (GdkPixbuf* icon = load_icon(app.icon_png)) {
+  if (GdkPixbuf* icon = load_icon()) {
     gtk_window_set_icon(window, icon);
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
   }
   // The size, place and maximised state the player left the window in, when there are any.
-  const auto saved = load_window_state(window_state_file(app_id), window_label);
-  if (saved) restore_window_geometry(window, *saved, description.min_width, description.min_height);
+  const auto saved = load_window_state(window_state_file(build::kAppId), kWindowLabel);
+  if (saved) restore_window_geometry(window, *saved, kMinWidth, kMinHeight);
   window_state = std::make_unique<WindowStateTracker>(window);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
-  view = create_web_view(app, description);
+  view = create_web_view();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/" + description.page).c_str());
+  webkit_web_view_load_uri(view, (std::string(kPageOrigin) + "/index.html").c_str());
 
-  if (saved ? saved->maximized : description.maximized) gtk_window_maximize(window);
-  if (description.fullscreen) gtk_window_fullscreen(window);
-  if (description.visible) {
-    gtk_widget_show_all(GTK_WIDGET(window));
-    gtk_window_present(window);
-  }
+  if (!saved || saved->maximized) gtk_window_maximize(window);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
   return {};
 }
@@ -259,7 +239,7 @@ void GtkShell::Impl::handle_call(const std::string& call_text) {
   const auto call = nlohmann::json::parse(call_text, nullptr, false);
   if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
   const std::string id = std::to_string(call["id"].get<std::uint64_t>());
-  calls->submit(call_text, [this, id](const BridgeReply& reply) {
+  host->submit(call_text, [this, id](const Reply& reply) {
     std::string settle = "window.__frostmarch_native.settle(" + id + ", " + to_script_json(reply.to_json()) + ");";
     // The web view belongs to the UI thread; a page that has gone meanwhile gets no reply.
     run_on_ui_thread([this, settle = std::move(settle), exit_status = reply.exit_status,
@@ -321,7 +301,7 @@ gboolean GtkShell::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
 }
 
 void GtkShell::Impl::remember_window_state() const {
-  if (keep_window_state) (void)save_window_state(window_state_file(app_id), window_label, window_state->current());
+  if (keep_window_state) (void)save_window_state(window_state_file(build::kAppId), kWindowLabel, window_state->current());
 }
 
 gboolean GtkShell::Impl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

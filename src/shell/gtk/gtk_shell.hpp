@@ -1,17 +1,15 @@
 #pragma once
-// The launcher window: GTK 3 with a WebKitGTK web view showing the embedded page, the script
-// bridge to the command dispatcher, events from any thread, external links and the window state.
-// The window keeps to the page's own origin (commands/navigation_policy.hpp).
+// The launcher window: GTK 3 with a WebKitGTK web view showing the page of the launcher's host
+// (shell/host/launcher_host.hpp) with its calls through the web view's script message handler,
+// events from any thread, external links and the window state.
+// The window keeps to the page's own origin (shell/host/navigation_policy.hpp).
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "commands/app_state.hpp"
-#include "commands/dispatcher.hpp"
+#include "commands/command.hpp"
 #include "core/result.hpp"
-#include "shell/gtk/app_description.hpp"
 
 namespace frostmarch {
 
@@ -19,7 +17,7 @@ class GtkShell {
  public:
   using StartupHook = std::function<Status(GtkShell&)>;
 
-  GtkShell();
+  explicit GtkShell(std::vector<CommandSpec> commands);
   ~GtkShell();
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
@@ -27,10 +25,6 @@ class GtkShell {
   // A player's click on a link to a web, mail or phone address opens it in the system's handler;
   // the window itself never leaves the page.
   void enable_external_open();
-  // The managed state every command reaches; registering it twice is a programming error.
-  void manage(std::shared_ptr<AppState> state);
-  // The single handler of page calls.
-  void set_command_handler(Dispatcher dispatcher);
   // Runs once, after the main window has been created.
   void set_startup_hook(StartupHook hook);
   // A script run in every page once it has loaded, after the bridge; the event-rate benchmark
@@ -38,7 +32,7 @@ class GtkShell {
   void add_page_script(std::string script);
 
   // Opens the window and runs the event loop until the main window is closed.
-  Status run(const AppDescription& description);
+  Status run();
 
   // For the start-up hook: save the window's size, position, maximised, visible, frame and full
   // screen state to the per-user configuration folder when it closes.

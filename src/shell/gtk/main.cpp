@@ -1,22 +1,16 @@
 // wow-frostmarch-launcher: the launcher window. Reads no command line but --help and --version.
 #include <cstdio>
 #include <iostream>
-#include <memory>
-#include <optional>
 
 #include "app/command_table.hpp"
-#include "commands/dispatcher.hpp"
 #include "core/program_help.hpp"
-#include "shell/gtk/app_description.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "platform/process_start.hpp"
 
 namespace {
 
-// How the launcher starts is fixed: the description is built on a thread of its own with an 8 MiB
-// stack, and a start that fails ends the process with a message on standard error and status 101,
-// which is what a script or test that starts the launcher tells a failed start by.
-constexpr std::size_t kDescriptionStackBytes = 8 * 1024 * 1024;
+// A start that fails ends the process with a message on standard error and status 101, which is
+// what a script or test that starts the launcher tells a failed start by.
 constexpr int kFatalStatus = 101;
 
 constexpr std::string_view kUsage = R"(usage: wow-frostmarch-launcher
@@ -43,23 +37,14 @@ int main(int argc, char** argv) {
   frostmarch::prepare_process();
   if (auto status = answer_help_or_version(argc, argv, "wow-frostmarch-launcher", kUsage)) return *status;
 
-  GtkShell shell;
+  GtkShell shell(launcher_commands());
   shell.enable_external_open();
-  shell.manage(std::make_shared<AppState>());
-  shell.set_command_handler(Dispatcher(launcher_commands()));
   shell.set_startup_hook([](GtkShell& started) {
     (void)started.enable_window_state();  // the launcher runs on without it
     return Status{};
   });
 
-  std::optional<Result<AppDescription>> description;
-  const bool ran = run_on_large_stack(
-      kDescriptionStackBytes, [](void* out) { static_cast<decltype(description)*>(out)->emplace(build_app_description()); },
-      &description);
-  if (!ran) die("unable to create thread with 8MiB stack");
-  if (!description->ok()) die("the application description failed during creation: " + description->error());
-
-  if (auto result = shell.run(description->value()); !result) die("error while running the application: " + result.error());
+  if (auto result = shell.run(); !result) die("error while running the application: " + result.error());
 
   // Workers still running are not waited for.
   std::fflush(nullptr);

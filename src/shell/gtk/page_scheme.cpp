@@ -3,19 +3,19 @@
 #include <string>
 
 #include "app/assets.hpp"
-#include "commands/navigation_policy.hpp"
+#include "shell/host/navigation_policy.hpp"
 
 namespace frostmarch {
 namespace {
 
-void answer(WebKitURISchemeRequest* request, gpointer) {
+void answer(WebKitURISchemeRequest* request, gpointer page) {
   // The request target is everything after the origin: path, query and fragment.
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::size_t authority = uri.find("://");
   const std::size_t path = authority == std::string::npos ? std::string::npos : uri.find('/', authority + 3);
   const std::string target = path == std::string::npos ? std::string() : uri.substr(path);
 
-  AssetResponse asset = answer_asset_request(target, AssetTable(launcher_page_files()));
+  AssetResponse asset = answer_asset_request(target, *static_cast<const AssetTable*>(page));
   const gsize size = asset.body.size();
   auto* body = new std::string(std::move(asset.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
@@ -37,8 +37,8 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kPageScheme, answer, nullptr, nullptr);
+void register_page_scheme(WebKitWebContext* context, const AssetTable& page) {
+  webkit_web_context_register_uri_scheme(context, kPageScheme, answer, const_cast<AssetTable*>(&page), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);

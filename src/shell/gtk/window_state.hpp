@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/window_state/window_state_store.hpp"
+#include "shell/host/window_state_store.hpp"
 
 namespace frostmarch {
 

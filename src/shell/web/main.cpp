@@ -19,9 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/assets.hpp"
 #include "app/command_table.hpp"
-#include "commands/dispatcher.hpp"
 #include "core/program_help.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform_options.hpp"
@@ -104,9 +102,7 @@ int main(int argc, char** argv) {
     for (auto& command : frostmarch::browser_window_commands(*options->browser_window)) commands.push_back(std::move(command));
   }
   // Shared with the thread that answers standard input, which may still wait for a line at exit.
-  const auto shell = std::make_shared<frostmarch::WebShell>(frostmarch::Dispatcher(std::move(commands)), platform,
-                                                            std::make_shared<frostmarch::AppState>(),
-                                                            frostmarch::launcher_page_files());
+  const auto shell = std::make_shared<frostmarch::WebShell>(std::move(commands), platform);
   if (options->browser_window) shell->end_when_page_closed({});
   frostmarch::hand_over_browser_session(*shell, platform);
   // A launcher that has just replaced itself starts its successor before it exits, so the port may

@@ -1,6 +1,6 @@
 #include "shell/web/request_guard.hpp"
 
-#include "commands/navigation_policy.hpp"
+#include "shell/host/navigation_policy.hpp"
 
 namespace frostmarch {
 namespace {

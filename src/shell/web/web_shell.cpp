@@ -9,9 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "commands/bridge_call.hpp"
-#include "commands/navigation_policy.hpp"
-#include "core/stop_scope.hpp"
+#include "shell/host/launcher_host.hpp"
+#include "shell/host/navigation_policy.hpp"
 #include "shell/web/event_hub.hpp"
 #include "shell/web/bridge_markup.hpp"
 #include "shell/web/browser_session.hpp"
@@ -90,13 +89,9 @@ std::string join_records(const std::vector<std::string>& records) {
 }  // namespace
 
 struct WebShell::Impl {
-  Impl(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state, std::span<const EmbeddedFile> files)
-      : dispatcher(std::move(dispatcher)),
-        hub(std::make_shared<EventHub>(kMaxEventStreams)),
-        platform(platform),
-        workers(platform, state),
-        context{this->platform, hub, std::move(state), workers},
-        page(files),
+  Impl(std::vector<CommandSpec> commands, Platform& platform)
+      : hub(std::make_shared<EventHub>(kMaxEventStreams)),
+        host(std::move(commands), platform, hub),
         token(make_secret()),
         sessions(make_secret()) {}
 
@@ -107,20 +102,14 @@ struct WebShell::Impl {
   void serve_invoke(const httplib::Request& req, httplib::Response& res);
   void serve_events(const httplib::Request& req, httplib::Response& res);
 
-  Dispatcher dispatcher;
   std::shared_ptr<EventHub> hub;
-  Platform& platform;
-  Workers workers;
-  CommandContext context;
-  AssetTable page;
+  LauncherHost host;
   std::string token;
   BrowserSessions sessions;
   std::optional<RequestGuard> guard;
   std::string address;  // the page's, once bound
   std::atomic<int> exit_status{0};
   std::function<void()> minimise_window;
-  // Set when serving ends: calls still waiting for a server give up, so the threads end promptly.
-  std::atomic<bool> stopping{false};
   std::optional<PageWatch::Times> page_watch_times;
   httplib::Server server;
 };
@@ -179,7 +168,7 @@ void WebShell::Impl::open_session(const httplib::Request& req, httplib::Response
 }
 
 void WebShell::Impl::serve_page(const httplib::Request& req, httplib::Response& res) const {
-  AssetResponse answer = answer_asset_request(req.target, page);
+  AssetResponse answer = answer_asset_request(req.target, host.page());
   if (answer.content_type == "text/html") answer.body = inject_into_page(answer.body, web_bridge_markup());
   res.status = answer.status;
   res.set_header("Access-Control-Allow-Origin", "http://" + req.get_header_value("Host"));
@@ -188,27 +177,24 @@ void WebShell::Impl::serve_page(const httplib::Request& req, httplib::Response& 
 }
 
 void WebShell::Impl::serve_bridge_script(httplib::Response& res) const {
-  auto script = AssetTable(launcher_bridge_files()).lookup("/web-bridge.js");
-  if (!script || !script->ok()) {
+  auto script = LauncherHost::bridge_script("/web-bridge.js");
+  if (!script) {
     res.status = 500;
-    return res.set_content("the bridge script is not embedded", "text/plain");
+    return res.set_content(script.error(), "text/plain");
   }
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(*script).value(), "text/javascript");
+  res.set_content(std::move(script).value(), "text/javascript");
 }
 
 void WebShell::Impl::serve_invoke(const httplib::Request& req, httplib::Response& res) {
   // Each call runs on its own server thread, so calls run side by side as they do in the window.
-  const BridgeReply reply = [&] {
-    const StopScope scope([this] { return stopping.load(); });
-    return run_bridge_call(dispatcher, context, req.body);
-  }();
+  const Reply reply = host.answer(req.body);
   if (reply.minimise_window && minimise_window) minimise_window();
   if (reply.exit_status) {
     // The command has done its work and asks the launcher to end: answer it, then stop serving.
     // Stopping closes the listening socket now; this reply is still written on its connection.
     exit_status = *reply.exit_status;
-    stopping = true;
+    host.stop_calls();
     hub->close();
     server.stop();
   }
@@ -244,9 +230,8 @@ void WebShell::Impl::serve_events(const httplib::Request&, httplib::Response& re
       [hub = hub, stream](bool) { hub->close_stream(stream); });
 }
 
-WebShell::WebShell(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state,
-                   std::span<const EmbeddedFile> page_files)
-    : impl_(std::make_unique<Impl>(std::move(dispatcher), platform, std::move(state), page_files)) {}
+WebShell::WebShell(std::vector<CommandSpec> commands, Platform& platform)
+    : impl_(std::make_unique<Impl>(std::move(commands), platform)) {}
 
 WebShell::~WebShell() { stop(); }
 
@@ -290,13 +275,13 @@ Result<int> WebShell::run() {
   const bool served = impl_->server.listen_after_bind();
   page_watcher = {};  // asks the watcher to stop and waits for it
   // No more calls come in: the jobs are asked to stop and waited for.
-  impl_->workers.stop();
+  impl_->host.stop();
   if (!served) return make_error("the web shell stopped serving");
   return impl_->exit_status.load();
 }
 
 void WebShell::stop() {
-  impl_->stopping = true;
+  impl_->host.stop_calls();
   impl_->hub->close();
   impl_->server.stop();
 }

@@ -9,12 +9,10 @@
 // code opens a session (shell/web/browser_session.hpp).
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
+#include <vector>
 
-#include "commands/app_state.hpp"
-#include "app/assets.hpp"
-#include "commands/dispatcher.hpp"
+#include "commands/command.hpp"
 #include "commands/event_sink.hpp"
 #include "core/result.hpp"
 #include "platform/platform.hpp"
@@ -24,8 +22,7 @@ namespace frostmarch {
 
 class WebShell {
  public:
-  WebShell(Dispatcher dispatcher, Platform& platform, std::shared_ptr<AppState> state,
-           std::span<const EmbeddedFile> page_files);
+  WebShell(std::vector<CommandSpec> commands, Platform& platform);
   ~WebShell();
   WebShell(const WebShell&) = delete;
   WebShell& operator=(const WebShell&) = delete;

@@ -12,10 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "app/assets.hpp"
 #include "app/command_table.hpp"
 #include "build_config.hpp"
-#include "commands/dispatcher.hpp"
 #include "commands/folder_writer.hpp"
 #include "config/game_folder.hpp"
 #include "platform/folder_lock.hpp"
@@ -53,7 +51,7 @@ std::unique_ptr<WebView2Window> open_own_window(Platform& platform) {
 }
 
 int run_in_own_window(WebView2Window& window, Platform& platform) {
-  WebShell shell(Dispatcher(launcher_commands()), platform, std::make_shared<AppState>(), launcher_page_files());
+  WebShell shell(launcher_commands(), platform);
   shell.minimise_window_with([&window] { window.minimise(); });
   // A free port of its own each run: a page left open by an earlier run can never call this one.
   auto address = shell.bind(0);
@@ -88,7 +86,7 @@ int run_in_browser_window(Platform& platform) {
   auto commands = launcher_commands();
   const BrowserWindow window{.webview2_missing = !installed_webview2_version()};
   for (auto& command : browser_window_commands(window)) commands.push_back(std::move(command));
-  WebShell shell(Dispatcher(std::move(commands)), platform, std::make_shared<AppState>(), launcher_page_files());
+  WebShell shell(std::move(commands), platform);
 
   auto address = shell.bind(0);
   if (!address) {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "commands/navigation_policy.hpp"
+#include "shell/host/navigation_policy.hpp"
 #include "platform/win32_text.hpp"
 
 namespace frostmarch::webview2 {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "commands/navigation_policy.hpp"
+#include "shell/host/navigation_policy.hpp"
 #include "platform/win32_text.hpp"
 #include "shell/web/bridge_markup.hpp"
 #include "shell/webview2/com_objects.hpp"
 #include "shell/webview2/web_view_events.hpp"
-#include "shell/window_state/window_state_store.hpp"
+#include "shell/host/window_state_store.hpp"
 
 namespace frostmarch {
 namespace {

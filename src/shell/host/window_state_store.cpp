@@ -1,4 +1,4 @@
-#include "shell/window_state/window_state_store.hpp"
+#include "shell/host/window_state_store.hpp"
 
 #include <system_error>
 
