@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "commands/names.hpp"
+#include "core/log.hpp"
 #include "core/strict_json.hpp"
 
 namespace frostmarch {
@@ -33,6 +35,15 @@ Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::j
 
 }  // namespace
 
+void log_outcome(std::string_view subject, const std::optional<Error>& failure) {
+  if (!failure) {
+    log_note(std::string(subject) + " succeeded");
+    return;
+  }
+  log_failure(std::string(subject) + " failed (" + std::string(names::error_kind_name(failure->kind)) +
+              "): " + failure->message);
+}
+
 Dispatcher::Dispatcher(std::vector<CommandSpec> table) : table_(std::move(table)) {}
 
 const CommandSpec* Dispatcher::find(std::string_view name) const {
@@ -42,6 +53,16 @@ const CommandSpec* Dispatcher::find(std::string_view name) const {
 
 DispatchReply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args,
                                    const CommandContext& context) const {
+  // The name only: arguments may hold what the log must not.
+  const std::string subject = "command " + std::string(name);
+  log_note(subject + " started");
+  DispatchReply reply = run(name, args, context);
+  log_outcome(subject, reply.kind == DispatchReply::Kind::Value ? std::nullopt
+                                                                 : std::optional(Error{reply.error, reply.error_kind}));
+  return reply;
+}
+
+DispatchReply Dispatcher::run(std::string_view name, const nlohmann::json& args, const CommandContext& context) const {
   const CommandSpec* command = find(name);
   if (command == nullptr) {
     return {DispatchReply::Kind::NotHandled, nullptr, "command " + std::string(name) + " not found",

@@ -1,7 +1,7 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
 // arguments, runs the handler on the calling thread, starts the job its reply may hand over, and
-// turns its outcome into the reply. The shells run calls through a CallPool, so that their UI thread
+// turns its outcome into the reply. Each call's start and outcome go to the log (core/log.hpp). The shells run calls through a CallPool, so that their UI thread
 // never waits for a handler.
 #include <optional>
 #include <string>
@@ -24,6 +24,10 @@ struct DispatchReply {
   bool minimise_window = false;                   // Kind::Value: minimise the window once replied
 };
 
+// Logs "SUBJECT succeeded", or "SUBJECT failed (KIND): TEXT" with the failure's raw text and the
+// kind the page picks its words by: for each call here and for each job's end (commands/workers.hpp).
+void log_outcome(std::string_view subject, const std::optional<Error>& failure);
+
 class Dispatcher {
  public:
   explicit Dispatcher(std::vector<CommandSpec> table);
@@ -33,6 +37,7 @@ class Dispatcher {
   const CommandSpec* find(std::string_view name) const;
 
  private:
+  DispatchReply run(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
   std::vector<CommandSpec> table_;
 };
 
