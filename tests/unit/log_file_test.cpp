@@ -76,7 +76,9 @@ TEST_F(LogFileTest, HoldsEachCallsNameAndOutcomeButNeverWhatItCarried) {
   }
   log_problem("settings file passed over: trailing comma");
 
-  const std::string log = log_files().at("launcher.log");
+  // Lines end as the system's text files do; compared here as "\n".
+  std::string log = log_files().at("launcher.log");
+  std::erase(log, '\r');
   EXPECT_THAT(log, HasSubstr("info: command sign_in started\n"));
   // The raw text, joined into one line, with the kind the page chose its words by.
   EXPECT_THAT(log, HasSubstr("error: command sign_in failed (untrusted): The server refused the sign-in. Try again later.\n"));
