@@ -11,26 +11,22 @@
 namespace frostmarch {
 namespace {
 
-Status remove_entry(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  if (error) return about_path(path, system_failure(error));
-  return {};
-}
-
-// Depth first; a link is an entry of its own, never a folder to go into. (The C++ library on
-// Windows takes a junction for a folder, hence the question to the platform layer.)
+// Depth first; a link is an entry of its own, never a folder to go into.
 Status remove_tree(const std::filesystem::path& path) {
-  auto link = link_destination(path);
-  if (!link) return about_path(path, std::move(link).take_error());
+  if (is_link(path)) {
+    if (auto removed = remove_link(path); !removed) return about_path(path, std::move(removed).take_error());
+    return {};
+  }
   std::error_code error;
-  if (!*link && std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
     for (std::filesystem::directory_iterator entries(path, error), end; !error && entries != end; entries.increment(error)) {
       if (auto removed = remove_tree(entries->path()); !removed) return removed;
     }
     if (error) return about_path(path, system_failure(error));
   }
-  return remove_entry(path);
+  std::filesystem::remove(path, error);
+  if (error) return about_path(path, system_failure(error));
+  return {};
 }
 
 Result<nlohmann::json> clear_game_cache_command(const CommandContext& context, const CommandArgs&) {
