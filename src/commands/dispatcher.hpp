@@ -1,8 +1,8 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
 // arguments, runs the handler on the calling thread, starts the job its reply may hand over, and
-// turns its outcome into the reply. Each call's start and outcome go to the log (core/log.hpp). The shells run calls through a CallPool, so that their UI thread
-// never waits for a handler.
+// turns its outcome into the reply; each call's start and outcome go to the log (core/log.hpp). The
+// shells run calls through a CallPool, so that their UI thread never waits for a handler.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -11,8 +11,22 @@ function setStatus(text) {
   $('settings-support-status').textContent = text;
 }
 
-// The clipboard API where the page may use it; elsewhere (a page that is not a secure context) the
-// browser's copy command on a selected text.
+// Written within the click, with the text to follow once the launcher has gathered it: an engine
+// that lets a page write the clipboard only in answer to a click (WebKit) still counts this one.
+function copyAsItFollows(gathered) {
+  if (!navigator.clipboard || typeof navigator.clipboard.write !== 'function' || typeof ClipboardItem !== 'function') {
+    return Promise.resolve(false);
+  }
+  try {
+    const item = new ClipboardItem({ 'text/plain': gathered.then((text) => new Blob([text], { type: 'text/plain' })) });
+    return navigator.clipboard.write([item]).then(() => true, () => false);
+  } catch {
+    return Promise.resolve(false);
+  }
+}
+
+// Else the text itself: the clipboard API where the page may use it, or the browser's copy command
+// on a selected text (a page that is not a secure context).
 async function copyText(text) {
   if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
     try {
@@ -40,14 +54,16 @@ async function copyText(text) {
 
 async function copyDiagnostics() {
   setStatus('');
+  const gathered = invoke(COMMANDS.getDiagnostics).then(String);
+  const copiedAsItFollowed = copyAsItFollows(gathered);
   let text;
   try {
-    text = String(await invoke(COMMANDS.getDiagnostics));
+    text = await gathered;
   } catch (err) {
     setStatus('The diagnostics could not be gathered: ' + errorText(err));
     return;
   }
-  if (await copyText(text)) {
+  if (await copiedAsItFollowed || await copyText(text)) {
     setStatus('The diagnostics were copied. Paste them into your message to the server\'s staff.');
   } else {
     setStatus('The diagnostics could not be put on the clipboard. Open the log folder and send the file launcher.log instead.');
