@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "commands/names.hpp"
+#include "core/log.hpp"
 #include "core/strict_json.hpp"
 
 namespace frostmarch {
@@ -33,6 +35,15 @@ Result<CommandArgs> take_arguments(const CommandSpec& command, const nlohmann::j
 
 }  // namespace
 
+void log_outcome(std::string_view subject, const std::optional<Error>& failure) {
+  if (!failure) {
+    log_note(std::string(subject) + " succeeded");
+    return;
+  }
+  log_failure(std::string(subject) + " failed (" + std::string(names::error_kind_name(failure->kind)) +
+              "): " + failure->message);
+}
+
 Dispatcher::Dispatcher(std::vector<CommandSpec> table) : table_(std::move(table)) {}
 
 const CommandSpec* Dispatcher::find(std::string_view name) const {
@@ -49,6 +60,16 @@ Result<FittedCall> Dispatcher::fit(std::string_view name, const nlohmann::json& 
 }
 
 Reply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args, const CommandContext& context) const {
+  // The name only: arguments may hold what the log must not.
+  const std::string subject = "command " + std::string(name);
+  log_note(subject + " started");
+  Reply reply = run(name, args, context);
+  log_outcome(subject, reply.outcome ? std::nullopt
+                                     : std::optional(Error{reply.outcome.error(), reply.outcome.error_kind()}));
+  return reply;
+}
+
+Reply Dispatcher::run(std::string_view name, const nlohmann::json& args, const CommandContext& context) const {
   auto call = fit(name, args);
   if (!call) return {std::move(call).take_error()};
   auto outcome = call->command->handler(context, call->args);

@@ -1,8 +1,10 @@
 #pragma once
 // The single handler of page calls: matches the command name exactly, takes the declared string
 // arguments, runs the handler on the calling thread, starts the job its reply may hand over, and
-// turns its outcome into the reply. The shells run calls through a CallPool, so that their UI thread
-// never waits for a handler.
+// turns its outcome into the reply; each call's start and outcome go to the log (core/log.hpp). The
+// shells run calls through a CallPool, so that their UI thread never waits for a handler.
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct FittedCall {
   CommandArgs args;
 };
 
+// Logs "SUBJECT succeeded", or "SUBJECT failed (KIND): TEXT" with the failure's raw text and the
+// kind the page picks its words by: for each call here and for each job's end (commands/workers.hpp).
+void log_outcome(std::string_view subject, const std::optional<Error>& failure);
+
 class Dispatcher {
  public:
   explicit Dispatcher(std::vector<CommandSpec> table);
@@ -32,6 +38,7 @@ class Dispatcher {
   const CommandSpec* find(std::string_view name) const;
 
  private:
+  Reply run(std::string_view name, const nlohmann::json& args, const CommandContext& context) const;
   std::vector<CommandSpec> table_;
 };
 

@@ -27,6 +27,9 @@ inline constexpr std::string_view kPerformLauncherUpdate = "perform_launcher_upd
 inline constexpr std::string_view kGetNews = "get_news";
 inline constexpr std::string_view kGetLauncherPreferences = "get_launcher_preferences";
 inline constexpr std::string_view kSetLauncherPreferences = "set_launcher_preferences";
+inline constexpr std::string_view kGetDiagnostics = "get_diagnostics";
+inline constexpr std::string_view kOpenLogFolder = "open_log_folder";
+inline constexpr std::string_view kClearGameCache = "clear_game_cache";
 // Only where the page is shown in a browser window rather than the launcher's own.
 inline constexpr std::string_view kGetBrowserWindow = "get_browser_window";
 inline constexpr std::string_view kQuitLauncher = "quit_launcher";

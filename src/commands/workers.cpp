@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "commands/dispatcher.hpp"
 #include "commands/folder_writer.hpp"
 #include "core/stop_scope.hpp"
 
@@ -46,6 +47,8 @@ Status Workers::start(JobSlot slot, std::string_view final_event, std::shared_pt
         const StopScope scope([stopping = stopping_.get()] { return stopping->load(); });
         return job(JobContext{platform_, *events, stopping_});
       }();
+      log_outcome("job " + std::string(final_event),
+                  outcome ? std::nullopt : std::optional(Error{outcome.error(), outcome.error_kind()}));
       // Given back before the final event, so that its listener may start the next job at once.
       { JobSlot done = std::move(slot); }
       (void)emit_event(*events, final_event, done_payload(outcome));

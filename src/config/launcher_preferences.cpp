@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "build_config.hpp"
+#include "config/user_folders.hpp"
 #include "core/byte_budget.hpp"
 #include "core/files.hpp"
 #include "core/log.hpp"
@@ -42,20 +42,6 @@ Result<std::string> read_bounded(const std::filesystem::path& path) {
     return make_error("larger than " + std::to_string(kMaxPreferencesBytes / 1024) + " KiB, more than the launcher reads");
   }
   return text;
-}
-
-// The folder the system names for a user's settings: the window state's folder.
-std::optional<std::filesystem::path> user_settings_folder(const Platform& platform) {
-#ifdef _WIN32
-  const auto local = platform.environment("LOCALAPPDATA");
-  if (local && !local->empty()) return utf8_path(*local);
-#else
-  const auto config_home = platform.environment("XDG_CONFIG_HOME");
-  if (config_home && !config_home->empty() && utf8_path(*config_home).is_absolute()) return utf8_path(*config_home);
-  const auto home = platform.environment("HOME");
-  if (home && !home->empty()) return utf8_path(*home) / ".config";
-#endif
-  return std::nullopt;
 }
 
 }  // namespace
@@ -114,9 +100,9 @@ unsigned preferred_connections(const LauncherPreferences& preferences, const Lau
 }
 
 Result<std::filesystem::path> launcher_preferences_file(const Platform& platform) {
-  const auto folder = user_settings_folder(platform);
-  if (!folder) return make_error("the system names no folder for this user's settings");
-  return *folder / build::kAppId / kFileName;
+  auto folder = user_settings_folder(platform);
+  if (!folder) return std::move(folder).take_error();
+  return *folder / kFileName;
 }
 
 LauncherPreferences load_launcher_preferences(const Platform& platform) {

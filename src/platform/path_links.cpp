@@ -42,7 +42,37 @@ Result<std::optional<std::filesystem::path>> link_destination(const std::filesys
   }
   return std::optional<std::filesystem::path>{std::filesystem::path(final_path)};
 }
+
+bool is_link(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Opened as the reparse point itself, and marked to go when the handle closes.
+Status remove_link(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return win32::last_error();
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  const bool marked = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (!marked) return win32::error_from_code(code);
+  return {};
+}
 #else
+bool is_link(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+Status remove_link(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);  // unlink(): the link, never its destination
+  if (error) return system_failure(error);
+  return {};
+}
+
 Result<std::optional<std::filesystem::path>> link_destination(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {

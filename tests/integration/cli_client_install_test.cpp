@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "build_config.hpp"
 #include "support/cli_process.hpp"
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
@@ -67,6 +68,36 @@ TEST_F(CliClientInstall, InstallsTheClient) {
   const CliRun again = run_download();
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_EQ(again.lines, (std::vector<json>{{{"error", "WoW is already installed. Use Update to get patches."}}}));
+}
+
+// Whoever helps the player reads the log: a download the server cannot serve leaves there the
+// launcher's own text of the failure and its kind, beside the command that started it. The log is
+// read back as the player hands it over, through the diagnostics, which works alike for the Windows
+// CLI under Wine (whose profile folder Wine decides).
+TEST_F(CliClientInstall, AFailedDownloadLeavesItsRawTextAndKindInThePlayersLog) {
+  cdn_.put("client/client.json", json{{"file", "client/client.zip"}, {"sizeBytes", 1000}}.dump());  // no archive: 404
+  const CliOptions options{.env = {{"WOW_LAUNCHER_CDN", cdn_.base_url()}, {"XDG_STATE_HOME", (dir_.path() / "state").string()}}};
+  const CliRun run = run_cli(download_command(), options);
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_FALSE(run.lines.empty());
+  const json payload = run.lines.back()["payload"];
+  ASSERT_EQ(payload.size(), 3u) << run.out;
+  EXPECT_EQ(payload[2], "not-found");
+  const std::string raw_text = payload[1].get<std::string>();
+  EXPECT_NE(raw_text.find("404 Not Found"), std::string::npos) << raw_text;
+
+  const CliRun diagnostics = run_cli({"--game-dir", game_.string(), "get_diagnostics"}, options);
+  ASSERT_EQ(diagnostics.exit_code, 0) << diagnostics.out << diagnostics.err;
+  const std::string text = diagnostics.result().get<std::string>();
+  EXPECT_TRUE(text.starts_with("WoW Frostmarch Launcher " + std::string(build::kLauncherVersion) + "\n")) << text;
+  EXPECT_NE(text.find("\nLog folder: "), std::string::npos) << text;
+  EXPECT_NE(text.find("info: frostmarch-cli: WoW Frostmarch Launcher " + std::string(build::kLauncherVersion) + " started on "),
+            std::string::npos) << text;
+  // (The Windows CLI under Wine names the folder and the CDN in its own way.)
+  EXPECT_NE(text.find("info: game folder "), std::string::npos) << text;
+  EXPECT_NE(text.find("info: configuration: built-in defaults, WOW_LAUNCHER_CDN; CDN https://"), std::string::npos) << text;
+  EXPECT_NE(text.find("info: command download_full_client started\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("error: job download-full-client-done failed (not-found): " + raw_text + "\n"), std::string::npos) << text;
 }
 
 TEST_F(CliClientInstall, DigestMismatchDeletesTheArchiveAndKeepsTheMarker) {

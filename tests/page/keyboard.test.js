@@ -70,8 +70,9 @@ test('settings and news dialogs: focus moves in, Tab and Shift+Tab stay in, Esca
     await page.keyboard.press('Enter');
     await waitForClass(page, d.overlay, 'visible');
     assert.equal(await focusedId(page), d.first);
-    const forward = await tabCycle(page, 12);
-    const backward = await tabCycle(page, 12, 'Shift+Tab');
+    // More presses than the settings dialog has controls, so that Tab must come round.
+    const forward = await tabCycle(page, 20);
+    const backward = await tabCycle(page, 20, 'Shift+Tab');
     for (const id of [...forward, ...backward]) {
       assert.ok(await page.evaluate(([sel, focused]) => document.querySelector(sel).contains(document.activeElement)
         && !!focused, [d.overlay, id]), `focus left the dialog: ${id}`);

@@ -17,5 +17,8 @@ if [ "$name" = frostmarch-cli ]; then
     || { echo "FAIL: frostmarch-cli help lists no arguments: $commands"; exit 1; }
   grep -q "download_full_client  (prints events until download-full-client-done)" <<<"$commands" \
     || { echo "FAIL: frostmarch-cli help: $commands"; exit 1; }
+  # Where the player's log is, as this user's environment places it.
+  log_help="$(XDG_STATE_HOME="$work/state" timeout 10 "$program" --help)"
+  grep -q "log in $work/state/.*/logs\$" <<<"$log_help" || { echo "FAIL: frostmarch-cli --help names no log folder: $log_help"; exit 1; }
 fi
 echo "ok: $name"

@@ -41,16 +41,23 @@ add_test(NAME windows_linked_folders COMMAND sh -c
   "rm -rf '${linked_folders}' && mkdir -p '${linked_folders}/game/Other' '${linked_folders}/outside' && ln -s '${linked_folders}/game/Other' '${linked_folders}/game/Inner' && ln -s '${linked_folders}/outside' '${linked_folders}/game/Out'")
 set_tests_properties(windows_linked_folders PROPERTIES LABELS windows FIXTURES_SETUP linked_folders)
 
-add_executable(windows_platform_tests windows/win32_platform_test.cpp windows/path_links_test.cpp)
+# Game caches that are, or hold, a link to a folder outside, made anew for each run: clearing removes them.
+set(linked_caches ${PROJECT_BINARY_DIR}/linked-caches)
+add_test(NAME windows_linked_caches COMMAND sh -c
+  "rm -rf '${linked_caches}' && mkdir -p '${linked_caches}/outside' '${linked_caches}/linked/Cache' '${linked_caches}/holding/Cache/WDB/enUS' && echo kept > '${linked_caches}/outside/keep.txt' && echo cache > '${linked_caches}/holding/Cache/WDB/enUS/creaturecache.wdb' && ln -s '${linked_caches}/outside' '${linked_caches}/linked/Cache/WDB' && ln -s '${linked_caches}/outside' '${linked_caches}/holding/Cache/WDB/elsewhere'")
+set_tests_properties(windows_linked_caches PROPERTIES LABELS windows FIXTURES_SETUP linked_caches)
+
+add_executable(windows_platform_tests windows/win32_platform_test.cpp windows/path_links_test.cpp
+  windows/game_cache_links_test.cpp)
 target_link_libraries(windows_platform_tests PRIVATE frostmarch_platform frostmarch_archive frostmarch_patches
-  GTest::gtest GTest::gtest_main)
+  frostmarch_game GTest::gtest GTest::gtest_main)
 target_include_directories(windows_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(windows_platform_tests PRIVATE FROSTMARCH_RECORD_START="$<TARGET_FILE:record_start>"
-  FROSTMARCH_LINKED_FOLDERS="Z:${linked_folders}")
+  FROSTMARCH_LINKED_FOLDERS="Z:${linked_folders}" FROSTMARCH_LINKED_CACHES="Z:${linked_caches}")
 add_dependencies(windows_platform_tests record_start)
 add_test(NAME windows_platform_tests COMMAND windows_platform_tests --gtest_brief=1)
 set_tests_properties(windows_platform_tests PROPERTIES LABELS windows ENVIRONMENT "${FROSTMARCH_WINE_ENVIRONMENT}"
-  FIXTURES_REQUIRED "wine_prefix;linked_folders")
+  FIXTURES_REQUIRED "wine_prefix;linked_folders;linked_caches")
 
 # The launcher's swap script run by the system's cmd, with a stand-in launcher that records its start.
 add_executable(mark_started windows/mark_started.cpp)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "app/launcher_log.hpp"
 #include "commands/dispatcher.hpp"
 #include "cli_event_sink.hpp"
 #include "core/program_help.hpp"
@@ -42,7 +43,11 @@ event as {"event": NAME, "payload": PAYLOAD} until it ends. Exit status: 0 done,
   help            list the commands with their arguments
 )";
 
-std::string help_text() { return std::string(kUsage) + "\n" + std::string(kHelpBody); }
+// --help names the log file's folder as this user's environment places it.
+std::string help_text() {
+  return std::string(kUsage) + "\n" + std::string(kHelpBody) + "\nEach command's start and outcome go to the log in " +
+         log_folder_description(NativePlatform()) + "\n";
+}
 
 // Every command with its arguments as ARGS_JSON takes them, and the event that ends a job.
 void print_commands(const Dispatcher& dispatcher) {
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   NativePlatform platform(invocation->overrides);
+  start_launcher_log(platform, "frostmarch-cli");
   auto events = std::make_shared<cli::CliEventSink>();
   auto state = std::make_shared<AppState>();
   Workers workers(platform, state);

@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "app/command_table.hpp"
+#include "app/launcher_log.hpp"
 #include "core/program_help.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 
 namespace {
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
   using namespace frostmarch;
   frostmarch::prepare_process();
   if (auto status = answer_help_or_version(argc, argv, "wow-frostmarch-launcher", kUsage)) return *status;
+
+  start_launcher_log(NativePlatform(), "wow-frostmarch-launcher");
 
   GtkShell shell(launcher_commands());
   shell.enable_external_open();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "app/launcher_log.hpp"
 #include "core/program_help.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform_options.hpp"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   frostmarch::NativePlatform platform(options->platform);
+  frostmarch::start_launcher_log(platform, "wow-frostmarch-launcher-web");
   auto commands = frostmarch::launcher_commands();
   if (options->browser_window) {
     for (auto& command : frostmarch::browser_window_commands(*options->browser_window)) commands.push_back(std::move(command));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/command_table.hpp"
+#include "app/launcher_log.hpp"
 #include "build_config.hpp"
 #include "commands/folder_writer.hpp"
 #include "config/game_folder.hpp"
@@ -112,6 +113,7 @@ int run_in_browser_window(Platform& platform) {
 int main() {
   prepare_process();
   NativePlatform platform;
+  start_launcher_log(platform, "wow-frostmarch-launcher");
   // One launcher window per game folder: a second launcher on the folder says that one is open.
   std::optional<FolderLock> window_claim;
   if (auto folder = locate_game_folder(platform)) {

@@ -92,10 +92,11 @@ function makeGameFolder(cdn, files = {}) {
 // `trustCdn` false leaves the test CA out, so the CDN's certificate is not trusted; `uid` runs the
 // shell as another user (the test runs as root). `url` lets one browser in (a one-time code);
 // `newAddress()` asks the shell for another, for a page in a browser context of its own.
-// The player's preferences go to a settings folder of the launcher's own, never the tester's.
+// The player's preferences and log go to folders of the launcher's own, never the tester's.
 async function startLauncher(gameDir, cdn, { screen = '1920x1080', trustCdn = true, uid = null } = {}) {
   const settingsDir = tempDir('settings');
-  const env = { ...process.env, XDG_CONFIG_HOME: settingsDir };
+  const stateDir = tempDir('state');
+  const env = { ...process.env, XDG_CONFIG_HOME: settingsDir, XDG_STATE_HOME: stateDir };
   if (cdn && trustCdn) env.SSL_CERT_FILE = cdn.caFile;
   if (cdn && !trustCdn) env.SSL_CERT_FILE = '/etc/ssl/certs/ca-certificates.crt';
   delete env.WOW_LAUNCHER_CDN;
@@ -119,8 +120,9 @@ async function startLauncher(gameDir, cdn, { screen = '1920x1080', trustCdn = tr
   const stop = async () => {
     await stopProcess(child);
     fs.rmSync(settingsDir, { recursive: true, force: true });
+    fs.rmSync(stateDir, { recursive: true, force: true });
   };
-  return { url, newAddress, gameDir, settingsDir, stop };
+  return { url, newAddress, gameDir, settingsDir, stateDir, stop };
 }
 
 // Everything one test needs: CDN (optional), game folder, shell, and a page on it.

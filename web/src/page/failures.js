@@ -21,6 +21,7 @@ const FAILURE_ACTIONS = {
   launch: { title: 'The game could not be started', retry: 'click "Launch Frostmarch" again' },
   settings: { title: 'The game settings could not be changed', retry: 'open the settings again' },
   repair: { title: 'The game files could not be repaired', retry: 'click "Verify and repair" again' },
+  cache: { title: 'The game\'s cache could not be cleared', retry: 'close the game if it is running and click "Clear game cache" again' },
   link: { title: 'The page could not be opened', retry: 'try again' },
   quit: { title: 'The launcher could not be ended', retry: 'click "Quit launcher" again' },
 };

@@ -13,6 +13,8 @@ import './client-download.js';
 import './news.js';
 import './settings.js';
 import './repair.js';
+import './game-cache.js';
+import './diagnostics.js';
 import './browser-window.js';
 import './launcher-update.js';
 import { startLauncher } from './startup.js';

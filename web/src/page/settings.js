@@ -8,6 +8,8 @@ import { invoke } from './bridge.js';
 import { openDialog, closeDialog } from './dialogs.js';
 import { showFailure } from './failures.js';
 import { loadLauncherSettings } from './launcher-settings.js';
+import { resetGameCacheSection } from './game-cache.js';
+import { resetSupportSection } from './diagnostics.js';
 
 const SAVED_MESSAGE_MS = 3000;
 
@@ -65,6 +67,8 @@ async function openSettings() {
     return;
   }
   await loadLauncherSettings();
+  resetGameCacheSection();
+  resetSupportSection();
   openDialog($('settings-modal-overlay'), { onEscape: closeSettings });
 }
 
