@@ -27,6 +27,8 @@ const STATES = {
     act: async (page) => {
       await page.click('#btn-download-client');
       await emit(page, 'client-download-progress', { bytesDownloaded: 1000, totalBytes: 4000 });
+      // The sizes line comes with the first speed sample, a second later: the state at its tallest.
+      await page.waitForFunction(() => document.querySelector('#progress-figures').textContent !== '');
     },
     main: '#btn-download-client',
   },
