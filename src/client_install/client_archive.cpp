@@ -27,8 +27,6 @@
 namespace frostmarch {
 namespace {
 
-// Each worker's one buffer carries its entries from the archive to their files.
-constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
 // Entries are unpacked by this many workers at once, each with a reader of the archive of its own:
 // copying an entry from the system's cache into its new file keeps a core busy, so a second one
 // nearly halves the wait between the end of the download and a playable game.
@@ -216,7 +214,7 @@ class UnpackRun {
   void unpack(zip::Archive& archive, const std::vector<std::size_t>& entries, std::size_t workers) {
     std::atomic<std::size_t> next = 0;
     auto work = [&](zip::Archive& reader) {
-      std::vector<char> buffer(kCopyBufferBytes);
+      std::vector<char> buffer(kEntryCopyBufferBytes);
       for (std::size_t taken; !failed() && (taken = next++) < entries.size();) {
         const std::size_t index = entries[taken];
         if (is_set(stop_)) return fail({{Fault::Stopped, ""}, reader.entry(index).name});

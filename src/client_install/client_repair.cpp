@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kNotInstalled =
     "There is no installed client to verify yet. Download the client (or finish its installation) first.";
 constexpr const char* kAlreadyRunning = "The client is being downloaded or repaired already. Wait for it to finish.";
-constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
 
 void send_checking(EventSink& events, std::size_t checked, std::size_t total) {
   (void)emit_event(events, names::event::kClientRepairProgress,
@@ -117,7 +116,7 @@ Result<RepairReport> repair_from(const ClientRepairJob& job, RemoteArchiveCopy& 
   report.patched = check->patched;
   // Patch files come from the patch list, not the archive: the patches feature checks them.
   if (job.recheck_patches) report.patch_files_due = job.recheck_patches(job.config, job.game_folder);
-  std::vector<char> buffer(kCopyBufferBytes);
+  std::vector<char> buffer(kEntryCopyBufferBytes);
   const std::size_t count = check->damaged.size();
   RepairBytes bytes;
   for (const std::size_t index : check->damaged) bytes.total += extent_size(archive->extent(index));

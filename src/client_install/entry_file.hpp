@@ -2,6 +2,7 @@
 // One archive entry written to its file in the game folder: under a temporary name first, renamed
 // into place once all of it is there and its CRC-32 matched, so that a file under its real name
 // is never half-written.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 #include "commands/app_state.hpp"
 
 namespace frostmarch {
+
+// What one worker's buffer holds as it carries an entry from the archive to its file.
+inline constexpr std::size_t kEntryCopyBufferBytes = 1024 * 1024;
 
 struct EntryFileFailure {
   enum class Cause {

@@ -14,8 +14,6 @@
 namespace frostmarch {
 namespace {
 
-constexpr std::size_t kCopyBufferBytes = 1024 * 1024;
-
 bool alike(const zip::Entry& local, const zip::Entry& record) {
   return local.local_header_offset == record.local_header_offset && local.name == record.name &&
          local.method == record.method && local.crc32 == record.crc32 &&
@@ -82,7 +80,7 @@ void UnpackAhead::run() {
   auto opened = InputFile::open(archive_);
   if (!opened) return;
   const auto file = std::make_shared<InputFile>(std::move(opened).value());
-  std::vector<char> buffer(kCopyBufferBytes);
+  std::vector<char> buffer(kEntryCopyBufferBytes);
   for (std::uint64_t offset = 0;;) {
     if (!wait_for(offset + zip::kLocalHeaderFixedBytes)) return;
     auto length = zip::local_header_length(*file, offset);
