@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/names.hpp"
+#include "core/files.hpp"
 #include "core/system_failure.hpp"
 #include "client_install/client_files.hpp"
 #include "client_install/entry_file.hpp"
@@ -54,6 +55,7 @@ struct UnpackFailure {
   Fault fault;
   std::string text;
   ErrorKind kind = ErrorKind::Failed;  // what the disk said, for a Disk fault
+  std::string place;                    // the file being written, when the fault is about it
 };
 
 // A failure of the ZIP reader that is about the archive's bytes, not about reading the file.
@@ -67,7 +69,8 @@ Fault fault_of_reader_error(const Error& error) {
 
 // The player sees what went wrong and what to do next. A damaged archive is removed, so the next
 // download fetches a fresh copy instead of failing on the same bytes for ever.
-Error explain(const UnpackFailure& failure, const std::string& entry_name, const std::filesystem::path& game_folder) {
+Error explain_fault(const UnpackFailure& failure, const std::string& entry_name,
+                    const std::filesystem::path& game_folder) {
   if (failure.fault == Fault::OutsideFolder) {
     return make_error("Refusing to write " + entry_name + ": a link leads it outside the game folder");
   }
@@ -99,6 +102,10 @@ Error explain(const UnpackFailure& failure, const std::string& entry_name, const
                         ErrorKind::Paused);
   }
   return make_error(text);
+}
+
+Error explain(const UnpackFailure& failure, const std::string& entry_name, const std::filesystem::path& game_folder) {
+  return at_place(explain_fault(failure, entry_name, game_folder), failure.place);
 }
 
 // The entries in central-directory order, Wow.exe's apart: the game counts as installed when
@@ -194,7 +201,7 @@ std::optional<EntryFailure> unpack_entry(zip::Archive& archive, std::size_t inde
   const bool written_ahead = ahead && ahead->take(entry, archive.extent(index), target);
   auto failure = written_ahead ? place_entry_written_ahead(target) : write_entry_file(reader.value(), target, buffer, stop);
   if (failure) {
-    return EntryFailure{{fault_of_entry_file(failure->cause), failure->text, failure->kind}, entry.name};
+    return EntryFailure{{fault_of_entry_file(failure->cause), failure->text, failure->kind, utf8_text(target)}, entry.name};
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "client_install/client_manifest.hpp"
 #include "config/game_folder.hpp"
 #include "config/launcher_config.hpp"
+#include "core/files.hpp"
 #include "core/system_failure.hpp"
 #include "net/segmented_download.hpp"
 #include "platform/binary_file.hpp"
@@ -55,10 +56,11 @@ Status check_space_for_install(const Platform& platform, const std::filesystem::
   if (!free) return {};
   const std::uint64_t needed = bytes_needed_for_install(*archive_size, archive_bytes_on_disk);
   if (*free >= needed) return {};
-  return make_error("Not enough free space for the game in " + game_folder.string() + ": it needs " +
+  return at_place(make_error("Not enough free space for the game in " + game_folder.string() + ": it needs " +
                     size_text(needed) + " (the download and the unpacked files) and " + size_text(*free) +
                     " are free. Free some space on that drive, or move the launcher to a folder on a drive with more room, then try again.",
-                    ErrorKind::TooLittleSpace);
+                    ErrorKind::TooLittleSpace),
+                  utf8_text(game_folder));
 }
 
 Result<nlohmann::json> install_space_report(const Platform& platform) {

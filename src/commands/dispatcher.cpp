@@ -65,7 +65,7 @@ Reply Dispatcher::dispatch(std::string_view name, const nlohmann::json& args, co
   log_note(subject + " started");
   Reply reply = run(name, args, context);
   log_outcome(subject, reply.outcome ? std::nullopt
-                                     : std::optional(Error{reply.outcome.error(), reply.outcome.error_kind()}));
+                                     : std::optional(reply.outcome.failure()));
   return reply;
 }
 

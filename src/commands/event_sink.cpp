@@ -25,12 +25,15 @@ Status emit_event(EventSink& sink, std::string_view name, const nlohmann::json& 
 
 nlohmann::json done_payload(const Result<nlohmann::json>& outcome) {
   if (outcome) return nlohmann::json::array({true, *outcome});
-  return nlohmann::json::array({false, outcome.error(), names::error_kind_name(outcome.error_kind())});
+  const Error& failure = outcome.failure();
+  auto payload = nlohmann::json::array({false, failure.message, names::error_kind_name(failure.kind)});
+  if (!failure.place.empty()) payload.push_back(failure.place);
+  return payload;
 }
 
 nlohmann::json done_payload(const Status& outcome) {
   if (outcome) return nlohmann::json::array({true, nullptr});
-  return done_payload(Result<nlohmann::json>(Error{outcome.error(), outcome.error_kind()}));
+  return done_payload(Result<nlohmann::json>(outcome.failure()));
 }
 
 }  // namespace frostmarch

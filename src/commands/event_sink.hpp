@@ -22,8 +22,9 @@ class EventSink {
 Status emit_event(EventSink& sink, std::string_view name, const nlohmann::json& payload);
 
 // The payload of a worker's final event: [true, value] (null for work without one), or
-// [false, "text", "kind"] (names::error_kind_name). The page reads the first two elements as the
-// outcome and its text; the kind, added after them, tells it what the failure is about.
+// [false, "text", "kind"] (names::error_kind_name), followed by "place" when the failure names the file,
+// folder or address it is about. The page reads the first two elements as the outcome and its text;
+// the kind and the place, added after them, tell it what the failure is and where.
 nlohmann::json done_payload(const Result<nlohmann::json>& outcome);
 nlohmann::json done_payload(const Status& outcome);
 

@@ -21,7 +21,7 @@ struct Reply {
   std::optional<int> exit_status;  // the launcher ends with this status
 
   // What the bridge hands the page: {"ok": true, "value": …} or {"ok": false, "error": "…", "kind": "…"}
-  // (names::error_kind_name).
+  // (names::error_kind_name), with "place": "…" when the failure names the file, folder or address it is about.
   nlohmann::json to_json() const;
 };
 

@@ -48,7 +48,7 @@ Status Workers::start(JobSlot slot, std::string_view final_event, std::shared_pt
         return job(JobContext{platform_, *events, stopping_});
       }();
       log_outcome("job " + std::string(final_event),
-                  outcome ? std::nullopt : std::optional(Error{outcome.error(), outcome.error_kind()}));
+                  outcome ? std::nullopt : std::optional(outcome.failure()));
       // Given back before the final event, so that its listener may start the next job at once.
       { JobSlot done = std::move(slot); }
       (void)emit_event(*events, final_event, done_payload(outcome));

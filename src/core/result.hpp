@@ -32,10 +32,19 @@ enum class ErrorKind {
 struct Error {
   std::string message;
   ErrorKind kind = ErrorKind::Failed;
+  // The file, folder or address the failure is about, when one is known: the page shows it beside its
+  // sentence (the text may name it too, for the log). The innermost place that knows it sets it.
+  std::string place;
 };
 
 inline Error make_error(std::string message, ErrorKind kind = ErrorKind::Failed) {
-  return Error{std::move(message), kind};
+  return Error{std::move(message), kind, {}};
+}
+
+// The failure as it was, about `place` unless a place nearer to the cause was named already.
+inline Error at_place(Error error, std::string place) {
+  if (error.place.empty()) error.place = std::move(place);
+  return error;
 }
 
 // A pause ends the work with this one text; callers tell it by its kind.
@@ -69,6 +78,7 @@ class [[nodiscard]] Result {
 
   const std::string& error() const { assert(!ok()); return std::get<1>(data_).message; }
   ErrorKind error_kind() const { assert(!ok()); return std::get<1>(data_).kind; }
+  const Error& failure() const { assert(!ok()); return std::get<1>(data_); }
   Error take_error() && { assert(!ok()); return std::get<1>(std::move(data_)); }
 
  private:
@@ -85,6 +95,7 @@ class [[nodiscard]] Result<void> {
   explicit operator bool() const { return ok(); }
   const std::string& error() const { assert(failed_); return error_.message; }
   ErrorKind error_kind() const { assert(failed_); return error_.kind; }
+  const Error& failure() const { assert(failed_); return error_; }
   Error take_error() && { return std::move(error_); }
 
  private:

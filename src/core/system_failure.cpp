@@ -36,7 +36,7 @@ Error errno_failure(int code) { return system_failure(std::error_code(code, std:
 
 Error about_path(const std::filesystem::path& path, Error error) {
   error.message = utf8_text(path) + ": " + error.message;
-  return error;
+  return at_place(std::move(error), utf8_text(path));
 }
 
 }  // namespace frostmarch

@@ -20,7 +20,8 @@ Error system_failure(std::error_code code);
 // The same for an errno value.
 Error errno_failure(int code);
 
-// The failure with the file or folder it is about in front: "PATH: text", its kind kept.
+// The failure with the file or folder it is about in front: "PATH: text", its kind kept, and PATH its
+// place unless it names one already.
 Error about_path(const std::filesystem::path& path, Error error);
 
 }  // namespace frostmarch

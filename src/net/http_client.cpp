@@ -35,13 +35,14 @@ Error failure_for_url(std::string_view what, std::string_view url, CURLcode outc
   text += " for url (";
   text += url;
   text += ')';
-  return transfer_error(std::move(text), TransferOutcome{.curl_result = outcome});
+  return transfer_error(std::move(text), url, TransferOutcome{.curl_result = outcome});
 }
 
 // The thread was asked to stop while the transfer waited: the work it was part of ends like a
 // pause, keeping what it has.
 Error stopped_for_url(std::string_view url) {
-  return make_error("stopped before the server answered for url (" + std::string(url) + ")", ErrorKind::Paused);
+  return at_place(make_error("stopped before the server answered for url (" + std::string(url) + ")", ErrorKind::Paused),
+                  std::string(url));
 }
 
 // The peer's certificate (or its chain, name or pinned key) was not accepted.
@@ -314,7 +315,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   t.easy = curl_easy_init();
   t.multi = curl_multi_init();
   if (judge_transport(url, false) != TransportVerdict::Allowed) {
-    return make_error(not_https_address_text(url), ErrorKind::Insecure);
+    return at_place(make_error(not_https_address_text(url), ErrorKind::Insecure), url);
   }
   if (!t.easy || !t.multi) return failure_for_url("builder error", url, CURLE_FAILED_INIT);
 
@@ -363,7 +364,7 @@ Result<std::unique_ptr<HttpResponse>> HttpClient::get(const std::string& url, co
   t.pump([&] { return t.head_complete; });
   if (!t.head_complete) {
     if (t.stopped) return stopped_for_url(url);
-    if (!t.refused_redirect.empty()) return make_error(not_https_redirect_text(url, t.refused_redirect), ErrorKind::Insecure);
+    if (!t.refused_redirect.empty()) return at_place(make_error(not_https_redirect_text(url, t.refused_redirect), ErrorKind::Insecure), url);
     if (t.outcome == CURLE_TOO_MANY_REDIRECTS) return failure_for_url("error following redirect", url, t.outcome);
     Error failure = failure_for_url("error sending request", url, t.outcome);
     if (is_certificate_refusal(t.outcome)) {

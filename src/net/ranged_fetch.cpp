@@ -16,14 +16,16 @@ constexpr std::size_t kReadBufferBytes = 65536;
 bool is_paused(const ObjectSpan& span) { return span.pause_flag && span.pause_flag->load(std::memory_order_relaxed); }
 
 Error changed_on_cdn(const std::string& url) {
-  return make_error("The CDN's object " + url + " changed while it was being read; start again to read the new one.");
+  return at_place(make_error("The CDN's object " + url + " changed while it was being read; start again to read the new one."),
+                  url);
 }
 
 }  // namespace
 
 Error range_not_served(const std::string& url) {
-  return make_error("The CDN answered " + url +
-                    " without the byte range asked for; this needs a CDN that serves byte ranges (HTTP Range requests).");
+  return at_place(make_error("The CDN answered " + url + " without the byte range asked for; this needs a CDN that "
+                             "serves byte ranges (HTTP Range requests)."),
+                  url);
 }
 
 std::optional<std::string> object_validator(const HttpResponse& response) {

@@ -104,9 +104,9 @@ Result<std::string> fetch_document_text(const std::string& url) {
   if (!response) return std::move(response).take_error();
   HttpResponse& body = **response;
   if (!body.is_success()) return http_status_error(body.status(), url);
-  if (body.content_length().value_or(0) > kMaxDocumentBytes) return make_error(document_too_large_text(url));
+  if (body.content_length().value_or(0) > kMaxDocumentBytes) return at_place(make_error(document_too_large_text(url)), url);
   auto text = body.read_text(kMaxDocumentBytes + 1);
-  if (text && text->size() > kMaxDocumentBytes) return make_error(document_too_large_text(url));
+  if (text && text->size() > kMaxDocumentBytes) return at_place(make_error(document_too_large_text(url)), url);
   return text;
 }
 
@@ -201,8 +201,10 @@ Result<std::uint64_t> download_resumable(std::string_view base, std::string_view
         if (expected_size_of(options) && partial.bytes + written + *n > *expected_size_of(options)) {
           (void)file->close();
           discard_download(dest);  // bytes of an object other than the one asked for
-          return make_error(url + ": the server sent more than the " + std::to_string(*expected_size_of(options)) +
-                            " bytes the file is known to have");
+          return at_place(make_error(url + ": the server sent more than the " +
+                                         std::to_string(*expected_size_of(options)) + " bytes the file is known to have",
+                                     ErrorKind::Damaged),
+                          url);
         }
         if (auto status = file->write(block); !status) return about_path(dest, std::move(status).take_error());
         written += *n;

@@ -37,17 +37,18 @@ bool is_transient_transfer_error(TransferOutcome outcome) {
   return is_transient_curl_result(outcome.curl_result) || is_transient_status(outcome.status);
 }
 
-Error transfer_error(std::string text, TransferOutcome outcome) {
-  return make_error(std::move(text), is_transient_transfer_error(outcome) ? ErrorKind::Transient : ErrorKind::Failed);
+Error transfer_error(std::string text, std::string_view url, TransferOutcome outcome) {
+  return at_place(make_error(std::move(text), is_transient_transfer_error(outcome) ? ErrorKind::Transient : ErrorKind::Failed),
+                  std::string(url));
 }
 
 Error cut_off_body_error(std::string_view url) {
-  return transfer_error("request or response body error for url (" + std::string(url) + ")",
+  return transfer_error("request or response body error for url (" + std::string(url) + ")", url,
                         TransferOutcome{.curl_result = CURLE_PARTIAL_FILE});
 }
 
 Error http_status_error(long status, std::string_view url) {
-  Error error = transfer_error(http_status_text(status, url), TransferOutcome{.status = status});
+  Error error = transfer_error(http_status_text(status, url), url, TransferOutcome{.status = status});
   if (status == 404) error.kind = ErrorKind::NotFound;
   return error;
 }

@@ -22,8 +22,8 @@ struct TransferOutcome {
 // the server took too long, or it answered 408, 429 or 5xx.
 bool is_transient_transfer_error(TransferOutcome outcome);
 
-// A failure of the HTTP layer with `text`, transient when the outcome says so.
-Error transfer_error(std::string text, TransferOutcome outcome);
+// A failure of the HTTP layer about `url` with `text`, transient when the outcome says so.
+Error transfer_error(std::string text, std::string_view url, TransferOutcome outcome);
 
 // "request or response body error for url (URL)": the body ended before its announced length, as
 // on a lost connection, so it is worth another attempt.

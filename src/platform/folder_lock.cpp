@@ -29,7 +29,7 @@ Status make_lock_folder(const std::filesystem::path& lock_file) {
   if (!error) return {};
   Error failure = system_failure(error);
   failure.message += ": cannot create the folder " + utf8_text(lock_file.parent_path());
-  return failure;
+  return at_place(std::move(failure), utf8_text(lock_file.parent_path()));
 }
 
 }  // namespace

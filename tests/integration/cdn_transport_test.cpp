@@ -47,6 +47,7 @@ TEST(CdnTransport, RedirectsAreFollowedOnlyOverHttps) {
     auto document = fetch_json_object(cdn.base_url(), key);
     ASSERT_FALSE(document) << key;
     EXPECT_EQ(document.error_kind(), ErrorKind::Insecure) << key;
+    EXPECT_EQ(document.failure().place, cdn.base_url() + "/" + key);
     EXPECT_EQ(document.error().rfind("error following redirect for url (" + cdn.base_url() + "/" + key + "): ", 0), 0u)
         << document.error();
     EXPECT_NE(document.error().find("which is not HTTPS"), std::string::npos) << document.error();
@@ -90,6 +91,7 @@ TEST(CdnTransport, A404UnderAPathOfRetryWordsFailsAfterOneRequest) {
   ASSERT_FALSE(downloaded);
   EXPECT_EQ(downloaded.error(), "404 Not Found " + base + "/Data/patch-4.MPQ");
   EXPECT_EQ(downloaded.error_kind(), ErrorKind::NotFound);
+  EXPECT_EQ(downloaded.failure().place, base + "/Data/patch-4.MPQ");
   EXPECT_EQ(count_of(cdn.request_log(), "patch-4.MPQ"), 1u) << cdn.request_log();
 
   LauncherConfig config;

@@ -81,8 +81,9 @@ TEST_F(CliClientInstall, AFailedDownloadLeavesItsRawTextAndKindInThePlayersLog) 
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_FALSE(run.lines.empty());
   const json payload = run.lines.back()["payload"];
-  ASSERT_EQ(payload.size(), 3u) << run.out;
+  ASSERT_EQ(payload.size(), 4u) << run.out;
   EXPECT_EQ(payload[2], "not-found");
+  EXPECT_EQ(payload[3], cdn_.base_url() + "/client/client.zip");
   const std::string raw_text = payload[1].get<std::string>();
   EXPECT_NE(raw_text.find("404 Not Found"), std::string::npos) << raw_text;
 

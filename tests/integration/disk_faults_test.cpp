@@ -44,7 +44,7 @@ TEST_F(DiskFaults, ADownloadBeyondTheFileSizeLimitEndsWithTheSystemsText) {
   // Not a full disk: freeing space would not help.
   EXPECT_EQ(outcome.lines.back(),
             (json{{"event", "download-full-client-done"},
-                  {"payload", {false, archive_path + ": " + errno_failure(EFBIG).message, "failed"}}}));
+                  {"payload", {false, archive_path + ": " + errno_failure(EFBIG).message, "failed", archive_path}}}));
 }
 
 TEST_F(DiskFaults, RealmListsKeepTheirOldContentWhenTheNewOneCannotBeWritten) {

@@ -116,7 +116,8 @@ const rows = [
       await waitForClass(page, '#failure-modal-overlay', 'visible', true, 60000);
       await screenshot(page, 'failure-read-only-folder');
       const failure = await takeFailure(page);
-      assert.equal(failure.where, launcher.gameDir);
+      // The folder the launcher was refused: the game folder or one it tried to make inside it.
+      assert.ok(failure.where === launcher.gameDir || failure.where.startsWith(launcher.gameDir + '/'), failure.where);
       assert.match(failure.step, /write access/);
       return failure.sentence;
     },
@@ -134,7 +135,8 @@ const rows = [
       return failure.sentence;
     },
     release: (dir) => execFileSync('umount', ['-l', dir]),
-    sentence: /^The game folder's drive does not have enough free space for the game\.$/,
+    // The figures of the room check beside the sentence, not only behind "Details".
+    sentence: /^The game folder's drive does not have enough free space for the game\. It needs \d[\d.]* [KMG]?B and \d[\d.]* [KMG]?B are free\.$/,
   },
 ];
 

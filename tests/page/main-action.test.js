@@ -119,8 +119,8 @@ const rows = [
     start: openSettingsAndRepair,
     running: repairRunning,
     reason: REASONS.repairing,
-    fail: (page) => emit(page, 'repair-client-done', [false, OVERSIZED, 'failed']),
-    told: { dialog: true, sentence: 'Something went wrong that the launcher has no plain explanation for.', raw: OVERSIZED },
+    fail: (page) => emit(page, 'repair-client-done', [false, OVERSIZED, 'damaged', `${CDN}/patch-3.MPQ`]),
+    told: { dialog: true, sentence: 'A downloaded file arrived damaged and was not used.', where: `${CDN}/patch-3.MPQ`, raw: OVERSIZED },
     afterFailure: REASONS.updateDue,
     restart: openSettingsAndRepair,
     finish: async (page) => {
@@ -156,8 +156,8 @@ const rows = [
     fail: async (page) => {
       page.table.get_app_info = info({ partial_client_download: {
         has_partial_client_download: true, partial_download_bytes: 500, partial_download_total: 1000, partial_download_type: 'full' } });
-      page.table.get_install_space = { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient' };
-      await emit(page, 'download-full-client-done', [false, `error sending request for url (${CDN}/client/client.zip)`, 'transient']);
+      page.table.get_install_space = { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json` };
+      await emit(page, 'download-full-client-done', [false, `error sending request for url (${CDN}/client/client.zip)`, 'transient', `${CDN}/client/client.zip`]);
       await waitForText(page, '#progress-text', 'Connection lost. Click the button again to resume.');
     },
     // The first bytes read the space line again, and so does the report after the failure.
@@ -179,8 +179,8 @@ const rows = [
   {
     name: 'download with the CDN down at the start',
     commands: {
-      get_install_space: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient' },
-      download_full_client: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient' },
+      get_install_space: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json` },
+      download_full_client: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json` },
     },
     idle: REASONS.notInstalled,
     start: async (page) => {
@@ -225,6 +225,7 @@ for (const row of rows) {
       assert.equal(shown.sentence, sentence, row.name);
       assert.notEqual(shown.step, '', row.name);
       if (row.told.raw) assert.equal(shown.details, row.told.raw, row.name);
+      if (row.told.where) assert.equal(shown.where, row.told.where, row.name);
       assert.equal(await timesShown(page, sentence), 0, `${row.name}: told in the dialog only`);
     } else {
       await page.waitForFunction(([where, s]) => document.querySelector(where).textContent.startsWith(s), [row.told.in, sentence]);
@@ -318,7 +319,7 @@ test('the launcher\'s own update: its note, its bytes and time left, launch bloc
   await waitForText(page, '#update-progress-figures', /^1\.9 MB of 7\.6 MB/);
   assert.equal(await page.isVisible('#update-progress-section'), true);
 
-  answer({ error: `error sending request for url (${CDN}/launcher/new)`, kind: 'transient' });
+  answer({ error: `error sending request for url (${CDN}/launcher/new)`, kind: 'transient', place: `${CDN}/launcher/new` });
   const shown = await takeFailure(page);
   assert.equal(shown.sentence, UNREACHABLE);
   assert.equal(await page.isVisible('#update-progress-section'), false);
@@ -365,8 +366,8 @@ const PHOTOGRAPHED = [
   {
     name: 'main-action-download-cannot-start',
     commands: {
-      get_install_space: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient' },
-      download_full_client: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient' },
+      get_install_space: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json` },
+      download_full_client: { error: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json` },
     },
     reach: async (page) => {
       await page.click('#btn-download-client');
@@ -381,7 +382,7 @@ const PHOTOGRAPHED = [
     reach: async (page) => {
       await openSettingsAndRepair(page);
       await emit(page, 'client-repair-progress', { ...REPAIRING, bytesDownloaded: 20000000 });
-      await emit(page, 'repair-client-done', [false, OVERSIZED, 'failed']);
+      await emit(page, 'repair-client-done', [false, OVERSIZED, 'damaged', `${CDN}/patch-3.MPQ`]);
       await waitForClass(page, '#failure-modal-overlay', 'visible');
     },
   },

@@ -287,7 +287,7 @@ describe('client download events', () => {
     await emit(page, 'download-full-client-done', [false, 'Client zip SHA256 mismatch: expected a got b', 'damaged']);
     await takeFailure(page);
     // The damaged archive is gone; the next start cannot reach the CDN.
-    page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)', kind: 'transient' };
+    page.table.download_full_client = { error: 'error sending request for url (https://cdn/client.json)', kind: 'transient', place: 'https://cdn/client.json' };
     await page.click('#btn-download-client');
     await waitForCalls(page, (calls) => calls.filter((c) => c.cmd === 'get_app_info').length >= 3);
     await waitForText(page, '#install-space', /^The launcher cannot reach the game's download server \(cdn\)\./);
@@ -535,28 +535,34 @@ describe('honest progress', () => {
 
 describe('failures as guidance', () => {
   const CDN = 'https://cdn.example/wow-updates';
-  // The kind chooses the sentence; the text only gives the address or place and stays behind "Details".
+  // The kind chooses the sentence and the place the launcher names is shown beside it; the text
+  // stays behind "Details" and is never read for either.
   const rows = [
-    { text: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', sentence: /^The launcher cannot reach the game's download server \(cdn\.example\)\.$/, where: `${CDN}/client/client.json` },
-    { text: `503 Service Unavailable ${CDN}/version.json`, kind: 'transient', sentence: /cannot reach/, where: `${CDN}/version.json` },
-    { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, kind: 'untrusted', sentence: /does not trust/ },
-    { text: `error following redirect for url (${CDN}/version.json): the server sent the launcher on to http://mirror.example/version.json, which is not HTTPS, and the launcher does not continue without a secure connection`, kind: 'insecure', sentence: /\(cdn\.example\) asked for a connection that is not secure/, where: `${CDN}/version.json` },
-    { text: 'The CDN address http://cdn.example/wow-updates/version.json is not an https:// address, and the launcher fetches game files only over HTTPS (plain http:// only from this computer\'s own loopback address). The realm\'s cdnBaseUrl needs an https:// address.', kind: 'insecure', where: 'http://cdn.example/wow-updates/version.json' },
-    { text: `404 Not Found ${CDN}/patch-4.MPQ`, kind: 'not-found', sentence: /^A file the launcher needs is missing on the game's download server\.$/, where: `${CDN}/patch-4.MPQ` },
+    { text: `error sending request for url (${CDN}/client/client.json)`, kind: 'transient', place: `${CDN}/client/client.json`, sentence: /^The launcher cannot reach the game's download server \(cdn\.example\)\.$/ },
+    { text: `503 Service Unavailable ${CDN}/version.json`, kind: 'transient', place: `${CDN}/version.json`, sentence: /cannot reach/ },
+    { text: `error sending request for url (${CDN}/x): the server's certificate was not accepted (SSL peer certificate or SSH remote key was not OK)`, kind: 'untrusted', place: `${CDN}/x`, sentence: /^The download server \(cdn\.example\) showed a security certificate/ },
+    { text: `error following redirect for url (${CDN}/version.json): the server sent the launcher on to http://mirror.example/version.json, which is not HTTPS, and the launcher does not continue without a secure connection`, kind: 'insecure', place: `${CDN}/version.json`, sentence: /\(cdn\.example\) asked for a connection that is not secure/ },
+    { text: 'The CDN address http://cdn.example/wow-updates/version.json is not an https:// address, and the launcher fetches game files only over HTTPS (plain http:// only from this computer\'s own loopback address). The realm\'s cdnBaseUrl needs an https:// address.', kind: 'insecure', place: 'http://cdn.example/wow-updates/version.json' },
+    { text: `404 Not Found ${CDN}/patch-4.MPQ`, kind: 'not-found', place: `${CDN}/patch-4.MPQ`, sentence: /^A file the launcher needs is missing on the game's download server\.$/ },
     { text: `Client manifest not found (404). Add ${CDN}/client/client.json to your CDN.`, kind: 'not-found' },
-    { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', kind: 'no-permission', sentence: /^The launcher is not allowed to write in the game folder\.$/, where: '/games/wow/Data/common.MPQ' },
+    { text: 'Permission denied (unpacking Data/common.MPQ). No file was left half-written.', kind: 'no-permission', place: '/games/wow/Data/common.MPQ', sentence: /^The launcher is not allowed to write in the game folder\.$/ },
+    { text: 'Permission denied (unpacking Data\\common.MPQ).', kind: 'no-permission', place: 'C:\\Games\\Frostmarch\\Data\\common.MPQ' },
+    // A disk failure that names no place is about the game folder.
     { text: 'Read-only file system', kind: 'no-permission', where: '/games/wow' },
-    { text: 'No space left on device (unpacking Data/patch.MPQ). No file was left half-written.', kind: 'disk-full', sentence: /^The game folder's drive is full\.$/, where: '/games/wow/Data/patch.MPQ' },
-    { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', kind: 'too-little-space', sentence: /^The game folder's drive does not have enough free space for the game\.$/, where: '/mnt/small' },
+    { text: 'No space left on device (unpacking Data/patch.MPQ). No file was left half-written.', kind: 'disk-full', place: '/games/wow/Data/patch.MPQ', sentence: /^The game folder's drive is full\.$/ },
+    { text: 'Not enough free space for the game in /mnt/small: it needs 2.00 GB (the download and the unpacked files) and 1.0 MB are free.', kind: 'too-little-space', place: '/mnt/small', sentence: /^The game folder's drive does not have enough free space for the game\.$/ },
     { text: 'The new launcher failed verification: its statement is not signed with this launcher\'s release key; it was not installed.', kind: 'bad-signature', sentence: /could not be verified/, action: 'launcher-update' },
-    { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, kind: 'transient', sentence: /cannot reach/, action: 'launcher-update' },
+    { text: `The new launcher failed verification: its signed statement could not be fetched (error sending request for url (${CDN}/l.sig)); it was not installed.`, kind: 'transient', place: `${CDN}/l.sig`, sentence: /cannot reach/, action: 'launcher-update' },
     { text: `The new launcher failed verification: its signed statement could not be fetched (404 Not Found ${CDN}/l.sig); it was not installed.`, kind: 'bad-signature', action: 'launcher-update' },
     { text: 'Client zip SHA256 mismatch: expected aa got bb', kind: 'damaged', sentence: /^A downloaded file arrived damaged and was not used\.$/ },
     { text: 'Invalid checksum (unpacking Data/common.MPQ). Start the download again.', kind: 'damaged' },
+    { text: `${CDN}/patch-3.MPQ: the server sent more than the 6000000 bytes the file is known to have`, kind: 'damaged', place: `${CDN}/patch-3.MPQ`, sentence: /arrived damaged/ },
     { text: 'unsupported Zip archive: Compression method not supported (unpacking Data/common.MPQ). This launcher cannot unpack the server\'s client archive; please tell the server\'s staff.', kind: 'server-fault', sentence: /^The game's download server offers files this launcher cannot install as they are\.$/ },
     // Words of one cause under another kind: the kind is what counts.
     { text: 'No space left on device', kind: 'no-permission', sentence: /^The launcher is not allowed to write/ },
-    { text: 'certificate checksum mismatch', kind: 'transient', sentence: /cannot reach/ },
+    { text: 'certificate checksum mismatch', kind: 'transient', sentence: /^The launcher cannot reach the game's download server\.$/ },
+    // An address in the text without a place: nothing is read out of the words.
+    { text: `error sending request for url (${CDN}/version.json)`, kind: 'transient', where: '', sentence: /^The launcher cannot reach the game's download server\.$/ },
     // A website address without a scheme, refused as it stands: a sentence about the link.
     { text: 'Invalid URL', kind: 'invalid-call', action: 'link', sentence: /^The address behind this button is not a web address/ },
     // Kinds without a sentence of their own: a plain one, with the launcher's text behind "Details".
@@ -564,18 +570,17 @@ describe('failures as guidance', () => {
     { text: 'invalid args `url` for command `open_browser_url`: invalid type: number, expected a string', kind: 'invalid-call', sentence: /no plain explanation/ },
     { text: 'The download is already running.', kind: 'busy', sentence: /^The launcher is already busy with the game files/ },
     { text: 'Wow.exe not found in game directory.', kind: 'failed', action: 'launch', sentence: /no plain explanation/ },
-    { text: `${CDN}/patch-3.MPQ: the server sent more than the 6000000 bytes the file is known to have`, kind: 'failed', sentence: /no plain explanation/, where: `${CDN}/patch-3.MPQ` },
   ];
 
   test('every kind of failure is told in its sentence with the place and a next step, never operator advice', async () => {
     const page = await launcher({ get_app_info: info({ game_root: '/games/wow' }) }, { pageFunctions: PAGE_FUNCTIONS });
     for (const row of rows) {
       const label = `${row.kind}: ${row.text}`;
-      const shown = await page.evaluate(([text, kind, action]) => describeFailure({ text, kind }, action),
-        [row.text, row.kind, row.action || 'client']);
+      const shown = await page.evaluate(([text, kind, place, action]) => describeFailure({ text, kind, place }, action),
+        [row.text, row.kind, row.place, row.action || 'client']);
       assert.equal(shown.kind, row.kind, label);
       if (row.sentence) assert.match(shown.sentence, row.sentence, label);
-      if (row.where) assert.equal(shown.where, row.where, label);
+      assert.equal(shown.where, row.where ?? row.place ?? shown.where, label);
       assert.notEqual(shown.step, '', label);
       assert.equal(shown.details, row.text, label);
       assert.notEqual(shown.sentence, row.text, label);
@@ -596,25 +601,14 @@ describe('failures as guidance', () => {
     await page.context().close();
   });
 
-  test('the file a disk failure names is joined to the game folder with the folder\'s own separator', async () => {
-    const text = 'Permission denied (unpacking Data/enUS/locale-enUS.MPQ). No file was left half-written.';
-    const places = [
-      ['C:\\Games\\Frostmarch\\', 'C:\\Games\\Frostmarch\\Data\\enUS\\locale-enUS.MPQ'],
-      ['/home/player/Games/Frostmarch', '/home/player/Games/Frostmarch/Data/enUS/locale-enUS.MPQ'],
-    ];
-    for (const [root, where] of places) {
-      const page = await launcher({ get_app_info: info({ game_root: root }) }, { pageFunctions: PAGE_FUNCTIONS });
-      assert.equal(await page.evaluate((t) => describeFailure({ text: t, kind: 'no-permission' }, 'client').where, text), where);
-      await page.context().close();
-    }
-  });
-
   test('the failure dialog: sentence and step in front, the raw text behind "Details", Escape closes it', async () => {
-    const page = await launcher({ get_app_info: info({ wow_installed: true }), launch_wow: { error: 'Permission denied', kind: 'no-permission' } });
+    const page = await launcher({ get_app_info: info({ wow_installed: true }),
+      launch_wow: { error: 'Permission denied', kind: 'no-permission', place: '/games/Frostmarch/Wow.exe' } });
     await page.click('#btn-launch-or-update');
     await waitForClass(page, '#failure-modal-overlay', 'visible');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-failure-ok');
     assert.equal(await textOf(page, '#failure-title'), 'The game could not be started');
+    assert.equal(await textOf(page, '#failure-where'), '/games/Frostmarch/Wow.exe');
     assert.equal(await page.isVisible('#failure-raw'), false);
     await page.click('#failure-details summary');
     assert.equal(await textOf(page, '#failure-raw'), 'Permission denied');

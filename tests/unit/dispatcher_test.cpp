@@ -139,6 +139,11 @@ TEST(EventSink, EmitChecksTheNameAndBuildsFinalPayloads) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].payload.dump(), "[true,null]");
   EXPECT_EQ(done_payload(Status(paused_by_user())).dump(), R"([false,"Paused by user","paused"])");
+  // The place a failure is about follows its kind.
+  const Status refused = at_place(make_error("Permission denied", ErrorKind::NoPermission), "/games/wow/Wow.exe");
+  EXPECT_EQ(done_payload(refused).dump(), R"([false,"Permission denied","no-permission","/games/wow/Wow.exe"])");
+  EXPECT_EQ(Reply(Result<nlohmann::json>(refused.failure())).to_json(),
+            (nlohmann::json{{"ok", false}, {"error", "Permission denied"}, {"kind", "no-permission"}, {"place", "/games/wow/Wow.exe"}}));
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ TEST(SystemFailure, APathIsPutInFrontAndTheKindKept) {
   const Error error = about_path("/games/wow/Data/patch-4.MPQ", errno_failure(ENOSPC));
   EXPECT_EQ(error.message, "/games/wow/Data/patch-4.MPQ: No space left on device");
   EXPECT_EQ(error.kind, ErrorKind::DiskFull);
+  EXPECT_EQ(error.place, "/games/wow/Data/patch-4.MPQ");
+  // The file nearest the cause stays the place when a folder is named around it.
+  EXPECT_EQ(about_path("/games/wow", error).place, "/games/wow/Data/patch-4.MPQ");
 }
 
 // Every kind has its own name for the page.

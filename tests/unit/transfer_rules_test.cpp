@@ -106,10 +106,12 @@ TEST(TransferErrorKind, DecidedWhereTheFailureIsMet) {
     const Error error = http_status_error(c.status, c.url);
     EXPECT_EQ(error.message, http_status_text(c.status, c.url));
     EXPECT_EQ(error.kind, c.kind) << error.message;
+    EXPECT_EQ(error.place, c.url);
   }
   EXPECT_EQ(cut_off_body_error("https://cdn.test/a").kind, ErrorKind::Transient);
   EXPECT_EQ(cut_off_body_error("https://cdn.test/a").message, "request or response body error for url (https://cdn.test/a)");
-  EXPECT_EQ(transfer_error(std::string("error sending request for url (") + wordy + ")", {.curl_result = CURLE_WRITE_ERROR}).kind,
+  EXPECT_EQ(cut_off_body_error("https://cdn.test/a").place, "https://cdn.test/a");
+  EXPECT_EQ(transfer_error(std::string("error sending request for url (") + wordy + ")", wordy, {.curl_result = CURLE_WRITE_ERROR}).kind,
             ErrorKind::Failed);
 }
 

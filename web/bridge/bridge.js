@@ -1,10 +1,11 @@
 'use strict';
 // The page's script bridge: window.frostmarch and window.__frostmarch_ipc, with invoke (a promise
 // that resolves with the command's value or rejects with an Error whose message is the launcher's
-// text and whose `kind` names the kind of failure) and listen (named events, each handler
+// text, whose `kind` names the kind of failure and whose `place`, when the launcher gives one, is the
+// file, folder or address the failure is about) and listen (named events, each handler
 // receiving {event, payload}). The shell puts its transport in window.__frostmarch_transport just
 // before this script runs:
-//   call({cmd, args}) → a promise of the reply {ok: true, value} or {ok: false, error, kind}
+//   call({cmd, args}) → a promise of the reply {ok: true, value} or {ok: false, error, kind, place?}
 //   connect(deliver) → a promise settled once events flow; deliver takes a list of records
 (() => {
   const transport = window.__frostmarch_transport;
@@ -23,6 +24,7 @@
   function rejection(reply) {
     const error = new Error(String(reply.error));
     error.kind = typeof reply.kind === 'string' ? reply.kind : 'failed';
+    error.place = typeof reply.place === 'string' ? reply.place : '';
     return error;
   }
 

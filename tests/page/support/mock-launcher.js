@@ -29,7 +29,7 @@ async function serveWebFolder(page, pageFunctions) {
   });
 }
 
-// Answers every command from `commands`: a value, { error: text, kind } (the kind is optional), or
+// Answers every command from `commands`: a value, { error: text, kind, place } (kind and place are optional), or
 // a function of the arguments returning either (it may also return a promise). Unknown commands
 // reject as invalid calls.
 function defaultCommands() {
@@ -66,7 +66,8 @@ async function openMockLauncher(page, commands = {}, { pageFunctions = {} } = {}
     if (answer === undefined) return { ok: false, error: 'unknown command ' + cmd, kind: 'invalid-call' };
     if (typeof answer === 'function') answer = await answer(args);
     if (answer && typeof answer === 'object' && 'error' in answer) {
-      return { ok: false, error: answer.error, ...(answer.kind ? { kind: answer.kind } : {}) };
+      return { ok: false, error: answer.error, ...(answer.kind ? { kind: answer.kind } : {}),
+        ...(answer.place ? { place: answer.place } : {}) };
     }
     return { ok: true, value: answer === undefined ? null : answer };
   });

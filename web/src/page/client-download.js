@@ -5,7 +5,7 @@
 import { COMMANDS, EVENTS, KINDS } from './names.js';
 import { $ } from './dom.js';
 import { invoke, onEvent, eventPayload, parseDonePayload, failureOf } from './bridge.js';
-import { describeFailure, showFailure } from './failures.js';
+import { describeFailure, noteInstallSpace, showFailure } from './failures.js';
 import {
   makeProgressDisplay, showDisplay, showFinished, resetDisplay, noteTransferredBytes, forgetTransfer, setFigures, formatSize,
 } from './progress.js';
@@ -261,6 +261,7 @@ async function showInstallSpace() {
     line.classList.toggle('short', showsWarning(JOBS.download, line));
     return;
   }
+  noteInstallSpace(space);
   if (startFailureShown) return;
   if (showsWarning(JOBS.download, line)) clearWarning(JOBS.download);
   const needed = Number(space.needed_bytes);

@@ -8,9 +8,25 @@ import { $ } from './dom.js';
 import { failureOf } from './bridge.js';
 import { openDialog, closeDialog } from './dialogs.js';
 import { onInfo } from './info.js';
+import { formatSize } from './progress.js';
 
 // The game folder of the last report: the place a disk or permission failure is about.
 let failureGameRoot = '';
+
+// The last room check ({ needed_bytes, free_bytes }), whose two figures a too-little-space failure
+// tells in its sentence.
+let lastInstallSpace = {};
+
+export function noteInstallSpace(space) {
+  lastInstallSpace = space || {};
+}
+
+// " It needs 2.0 GB and 1.0 MB are free." when the last room check knows both figures.
+function roomFigures() {
+  const { needed_bytes: needed, free_bytes: free } = lastInstallSpace;
+  if (needed == null || free == null) return '';
+  return ' It needs ' + formatSize(Number(needed)) + ' and ' + formatSize(Number(free)) + ' are free.';
+}
 
 // What the player was doing, for the dialog's title and the "try again" of the next step.
 const FAILURE_ACTIONS = {
@@ -26,11 +42,6 @@ const FAILURE_ACTIONS = {
   quit: { title: 'The launcher could not be ended', retry: 'click "Quit launcher" again' },
 };
 
-function addressIn(text) {
-  const match = /https?:\/\/[^\s)]+/.exec(text);
-  return match ? match[0].replace(/[.,;:]$/, '') : '';
-}
-
 function hostOf(address) {
   try {
     return new URL(address).host;
@@ -39,72 +50,59 @@ function hostOf(address) {
   }
 }
 
-// A file of the archive (named with "/") inside a folder, written with the folder's own separator:
-// C:\Games\Frostmarch\Data\common.MPQ on Windows.
-function pathInFolder(folder, name) {
-  const windows = folder.includes('\\') && !folder.includes('/');
-  const separator = windows ? '\\' : '/';
-  return folder.replace(/[\\/]+$/, '') + separator + (windows ? name.replace(/\//g, separator) : name);
+// " (host)" of the download server a failure is about, or nothing when it names no address.
+function serverNamed(place) {
+  const host = hostOf(place);
+  return host ? ' (' + host + ')' : '';
 }
 
-// The folder or file a disk failure is about: a path the text names, else the game folder (and
-// the file being unpacked, when the text says which). Only the place is read from the text; what
-// the failure is comes from its kind.
-function placeIn(text) {
-  const named = /free space for the game in (.+?): it needs/.exec(text);
-  if (named) return named[1];
-  const unpacking = /\(unpacking ([^)]+)\)/.exec(text);
-  if (failureGameRoot && unpacking) return pathInFolder(failureGameRoot, unpacking[1]);
-  return failureGameRoot;
+// The folder or file a disk failure is about: the place the launcher names, else the game folder.
+function diskPlace(place) {
+  return place || failureGameRoot;
 }
 
 const FAILURE_TEXTS = {
-  [KINDS.transient]: (text) => {
-    const host = hostOf(addressIn(text));
-    return {
-      sentence: 'The launcher cannot reach the game\'s download server' + (host ? ' (' + host + ')' : '') + '.',
-      where: addressIn(text),
-      step: 'Check your internet connection, then ',
-      after: '. If it keeps failing, the server may be down for maintenance: try again later.',
-    };
-  },
-  [KINDS.insecure]: (text) => ({
-    sentence: 'The game\'s download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
-      + ' asked for a connection that is not secure (not HTTPS), so the launcher did not download anything from it.',
-    where: addressIn(text),
+  [KINDS.transient]: (place) => ({
+    sentence: 'The launcher cannot reach the game\'s download server' + serverNamed(place) + '.',
+    where: place,
+    step: 'Check your internet connection, then ',
+    after: '. If it keeps failing, the server may be down for maintenance: try again later.',
+  }),
+  [KINDS.insecure]: (place) => ({
+    sentence: 'The game\'s download server' + serverNamed(place) + ' asked for a connection that is not secure (not HTTPS), so the launcher did not download anything from it.',
+    where: place,
     step: 'This is a fault in the server\'s setup, not on your computer: report it with the Bug report button. ',
     after: '',
     noRetry: true,
   }),
-  [KINDS.untrusted]: (text) => ({
-    sentence: 'The download server' + (hostOf(addressIn(text)) ? ' (' + hostOf(addressIn(text)) + ')' : '')
-      + ' showed a security certificate this computer does not trust, so the launcher did not connect.',
-    where: addressIn(text),
+  [KINDS.untrusted]: (place) => ({
+    sentence: 'The download server' + serverNamed(place) + ' showed a security certificate this computer does not trust, so the launcher did not connect.',
+    where: place,
     step: 'Check that your computer\'s date and time are right and that no proxy or antivirus intercepts secure connections, then ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
-  [KINDS.notFound]: (text) => ({
+  [KINDS.notFound]: (place) => ({
     sentence: 'A file the launcher needs is missing on the game\'s download server.',
-    where: addressIn(text),
+    where: place,
     step: 'This is a fault on the server\'s side: try again later, or report it with the Bug report button. ',
     after: '',
     noRetry: true,
   }),
-  [KINDS.noPermission]: (text) => ({
+  [KINDS.noPermission]: (place) => ({
     sentence: 'The launcher is not allowed to write in the game folder.',
-    where: placeIn(text),
+    where: diskPlace(place),
     step: 'Move the launcher to a folder your user owns (for example in your home folder) or give your user write access to this folder, then ',
     after: '.',
   }),
-  [KINDS.diskFull]: (text) => ({
+  [KINDS.diskFull]: (place) => ({
     sentence: 'The game folder\'s drive is full.',
-    where: placeIn(text),
+    where: diskPlace(place),
     step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
     after: '.',
   }),
-  [KINDS.tooLittleSpace]: (text) => ({
-    sentence: 'The game folder\'s drive does not have enough free space for the game.',
-    where: placeIn(text),
+  [KINDS.tooLittleSpace]: (place) => ({
+    sentence: 'The game folder\'s drive does not have enough free space for the game.' + roomFigures(),
+    where: diskPlace(place),
     step: 'Free some space on that drive, or move the launcher to a drive with more room, then ',
     after: '.',
   }),
@@ -114,16 +112,16 @@ const FAILURE_TEXTS = {
     step: 'Your launcher is unchanged: ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
-  [KINDS.serverFault]: (text) => ({
+  [KINDS.serverFault]: (place) => ({
     sentence: 'The game\'s download server offers files this launcher cannot install as they are.',
-    where: addressIn(text),
+    where: place,
     step: 'This is a fault in the server\'s files, not on your computer, so trying again will not help: report it with the Bug report button.',
     after: '',
     noRetry: true,
   }),
-  [KINDS.damaged]: (text) => ({
+  [KINDS.damaged]: (place) => ({
     sentence: 'A downloaded file arrived damaged and was not used.',
-    where: addressIn(text),
+    where: place,
     step: 'The damaged part is fetched again next time: ',
     after: '. If it keeps happening, report it with the Bug report button.',
   }),
@@ -153,9 +151,9 @@ const BUSY_TEXTS = () => ({
   after: '.',
 });
 
-const UNNAMED_TEXTS = (text) => ({
+const UNNAMED_TEXTS = (place) => ({
   sentence: 'Something went wrong that the launcher has no plain explanation for.',
-  where: addressIn(text),
+  where: place,
   step: 'Try again: ',
   after: '. If it keeps happening, report it with the Bug report button and add the details below.',
 });
@@ -169,9 +167,9 @@ function failureTexts(kind, action) {
 // { kind, title, sentence, where, step, details } for a failure (a call's rejection or a parsed
 // final event, see failureOf) met while doing `action`.
 export function describeFailure(err, action) {
-  const { text, kind } = failureOf(err);
+  const { text, kind, place } = failureOf(err);
   const { title, retry } = FAILURE_ACTIONS[action] || FAILURE_ACTIONS.link;
-  const parts = failureTexts(kind, action)(text);
+  const parts = failureTexts(kind, action)(place);
   const step = parts.noRetry ? parts.step.trim() : parts.step + retry + parts.after;
   return { kind, title, sentence: parts.sentence, where: parts.where, step, details: text };
 }
