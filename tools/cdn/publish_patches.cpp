@@ -10,6 +10,7 @@
 #include "patches/destination.hpp"
 #include "patches/remote_version.hpp"
 #include "publish.hpp"
+#include "release_deltas.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -90,12 +91,25 @@ std::string place_of(const nlohmann::ordered_json& entry) {
   return lower(resolve_patch_destination("", entry["name"].get<std::string>(), dest_of(entry)).generic_string());
 }
 
+std::string place_of(const PatchFile& file) {
+  return lower(resolve_patch_destination("", file.place, file.place).generic_string());
+}
+
+// The previous release's entry for the file's place, if it had one.
+const nlohmann::ordered_json* previous_entry(const nlohmann::ordered_json* previous, const PatchFile& file) {
+  if (!previous || !previous->contains("files")) return nullptr;
+  const std::string place = place_of(file);
+  for (const auto& entry : (*previous)["files"])
+    if (place_of(entry) == place) return &entry;
+  return nullptr;
+}
+
 // Entries of the previous release whose place the new release's files do not fill. Launchers only
 // install the newest release, so a player who starts afresh would never get them.
 std::vector<nlohmann::ordered_json> dropped_entries(const nlohmann::ordered_json& previous,
                                                     const std::vector<PatchFile>& files) {
   std::vector<std::string> places;
-  for (const auto& file : files) places.push_back(lower(resolve_patch_destination("", file.place, file.place).generic_string()));
+  for (const auto& file : files) places.push_back(place_of(file));
   std::vector<nlohmann::ordered_json> dropped;
   for (const auto& entry : previous["files"])
     if (std::find(places.begin(), places.end(), place_of(entry)) == places.end()) dropped.push_back(entry);
@@ -166,7 +180,9 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
       return make_error(list_file.string() + ": release \"" + std::string(label) + "\" is already published");
 
   std::vector<nlohmann::ordered_json> carried;
+  const nlohmann::ordered_json* previous = nullptr;
   if (!versions.empty()) {
+    previous = &versions.front();
     auto dropped = dropped_entries(versions.front(), *files);
     if (!dropped.empty() && !options.carry_forward && !options.drop)
       return make_error("release " + std::string(label) + " lacks files of release " +
@@ -189,9 +205,17 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
     const std::string key = prefix + "/" + file.place;
     auto published = publish_file(file.source, cdn.object_path(key));
     if (!published) return std::move(published).take_error();
-    release["files"].push_back(
-        {{"name", key}, {"dest", file.place}, {"size", published->size_bytes}, {"sha256", published->sha256}});
+    nlohmann::ordered_json entry{
+        {"name", key}, {"dest", file.place}, {"size", published->size_bytes}, {"sha256", published->sha256}};
     summary += key + " -> " + file.place + "\n";
+    if (const auto* before = previous_entry(previous, file); before && options.deltas) {
+      auto delta = publish_delta(cdn, *before, key, *published);
+      if (!delta) return std::move(delta).take_error();
+      if (delta->listed) entry["deltas"] = nlohmann::ordered_json::array({*delta->listed});
+      if (delta->warn) warnings.push_back(key + ": " + delta->note);
+      else if (!delta->note.empty()) summary += "  " + delta->note + "\n";
+    }
+    release["files"].push_back(std::move(entry));
   }
   versions.insert(versions.begin(), std::move(release));
   if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
