@@ -151,7 +151,9 @@ TEST_F(PatchDeltaTest, FilesChangedInPlaceGetADeltaWhenItIsSmallAndTheirBaseIsIn
     const CliRun published = publish(out, "2", second, c.options);
     ASSERT_EQ(published.exit_code, 0) << published.err;
     EXPECT_EQ(published.err.empty(), c.warning.empty()) << published.err;
-    if (!c.warning.empty()) EXPECT_THAT(published.err, HasSubstr(c.warning));
+    if (!c.warning.empty()) {
+      EXPECT_THAT(published.err, HasSubstr(c.warning));
+    }
 
     // Launchers that know nothing of deltas read the list as before.
     auto object = json::parse_object(read_file(out / "wow-updates/version.json"));
@@ -188,6 +190,35 @@ TEST_F(PatchDeltaTest, AThirdReleaseChainsFromTheSecondAndCarriedEntriesKeepThei
   expect_delta(out, entry(release(out, 0), "Data/patch-4.MPQ"), two, three);
   EXPECT_EQ(entry(release(out, 0), "Data/enUS/patch-enUS-4.MPQ"), entry(release(out, 1), "Data/enUS/patch-enUS-4.MPQ"));
   expect_delta(out, entry(release(out, 1), "Data/patch-4.MPQ"), one, two);
+}
+
+// Withdrawing a release takes its deltas along, but not what a later release still lists: a file
+// carried forward from it and the delta on that file's entry.
+TEST_F(PatchDeltaTest, AWithdrawnReleaseTakesItsDeltasButLeavesWhatLaterReleasesList) {
+  const fs::path out = tmp_ / "cdn";
+  const std::string patch = patterned_bytes(kFileBytes, 1);
+  const std::string locale = patterned_bytes(kFileBytes, 2);
+  ASSERT_EQ(publish(out, "1", {{"Data/patch-4.MPQ", patch}, {"Data/enUS/patch-enUS-4.MPQ", locale}}).exit_code, 0);
+  ASSERT_EQ(publish(out, "2", {{"Data/patch-4.MPQ", changed_in_place(patch, 10)},
+                               {"Data/enUS/patch-enUS-4.MPQ", changed_in_place(locale, 20)}})
+                .exit_code,
+            0);
+  ASSERT_EQ(publish(out, "3", {{"Data/patch-4.MPQ", changed_in_place(patch, 30)}}, {"--carry-forward"}).exit_code, 0);
+  const nlohmann::json second = release(out, 1);
+  const nlohmann::json carried = entry(second, "Data/enUS/patch-enUS-4.MPQ");
+  const nlohmann::json replaced = entry(second, "Data/patch-4.MPQ");
+
+  const CliRun withdrawn = run({"patches", "withdraw", "2", "--out", out.string()});
+  ASSERT_EQ(withdrawn.exit_code, 0) << withdrawn.err;
+  const fs::path objects = out / "wow-updates";
+  for (const auto& [key, kept] : std::vector<std::pair<std::string, bool>>{
+           {carried["name"].get<std::string>(), true},
+           {carried["deltas"][0]["name"].get<std::string>(), true},
+           {replaced["name"].get<std::string>(), false},
+           {replaced["deltas"][0]["name"].get<std::string>(), false},
+       })
+    EXPECT_EQ(fs::exists(objects / key), kept) << key;
+  EXPECT_THAT(withdrawn.out, HasSubstr(replaced["deltas"][0]["name"].get<std::string>() + " removed"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ Result<Compressor> patch_from_compressor(std::span<const char> base, std::uint64
   if (!compressor) return make_error("zstd: out of memory");
   ZSTD_CCtx* context = compressor.get();
   const auto window_log = static_cast<int>(window_log_for(std::max<std::uint64_t>(base.size(), target_size)));
-  for (const auto [parameter, value] : {std::pair{ZSTD_c_compressionLevel, kCompressionLevel},
+  for (const auto& [parameter, value] : {std::pair{ZSTD_c_compressionLevel, kCompressionLevel},
                                         std::pair{ZSTD_c_enableLongDistanceMatching, 1},
                                         std::pair{ZSTD_c_windowLog, window_log},
                                         std::pair{ZSTD_c_checksumFlag, 1},

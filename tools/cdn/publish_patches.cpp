@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "core/files.hpp"
@@ -147,6 +148,35 @@ std::string listed_names(const std::vector<nlohmann::ordered_json>& entries) {
   return names;
 }
 
+// The objects a listed file points at: its own and those of its deltas.
+std::vector<std::string> object_keys(const nlohmann::ordered_json& entry) {
+  std::vector<std::string> keys{entry["name"].get<std::string>()};
+  if (entry.contains("deltas") && entry["deltas"].is_array())
+    for (const auto& delta : entry["deltas"])
+      if (delta.is_object() && delta.contains("name") && delta["name"].is_string())
+        keys.push_back(delta["name"].get<std::string>());
+  return keys;
+}
+
+// Removes the files below `folder` whose keys `named` lacks, and then the folders left empty.
+void remove_unnamed_objects(const fs::path& folder, const fs::path& base, const std::set<std::string>& named) {
+  std::error_code error;
+  std::vector<fs::path> folders{folder};
+  std::vector<fs::path> unnamed;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory(error)) {
+      folders.push_back(it->path());
+    } else if (!named.contains(it->path().lexically_relative(base).generic_string())) {
+      unnamed.push_back(it->path());
+    }
+  }
+  std::error_code ignored;
+  for (const auto& file : unnamed) fs::remove(file, ignored);
+  // Deepest first: in reverse, a folder comes after every folder inside it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (fs::is_empty(*it, ignored) && !ignored) fs::remove(*it, ignored);
+}
+
 }  // namespace
 
 Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folder, std::string_view label,
@@ -239,20 +269,23 @@ Result<Report> withdraw_patches(const CdnFolder& cdn, std::string_view label) {
   const nlohmann::ordered_json release = *withdrawn;
   versions.erase(withdrawn);
 
-  // Objects that no remaining release names go too; carried-forward files stay with their release.
-  std::vector<std::string> still_named;
+  // Objects that no remaining release names go too, and so does anything else left in the
+  // release's folder; a carried-forward file and the deltas on its entry stay with the releases
+  // that still list them.
+  std::set<std::string> still_named;
   for (const auto& other : versions)
-    for (const auto& entry : other["files"]) still_named.push_back(entry["name"].get<std::string>());
+    for (const auto& entry : other["files"])
+      for (auto& key : object_keys(entry)) still_named.insert(std::move(key));
   if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
   std::string removed;
   for (const auto& entry : release["files"]) {
-    const std::string key = entry["name"].get<std::string>();
-    if (std::find(still_named.begin(), still_named.end(), key) != still_named.end() || !check_object_key(key)) continue;
-    std::error_code error;
-    if (fs::remove(cdn.object_path(key), error)) removed += key + " removed\n";
+    for (const auto& key : object_keys(entry)) {
+      if (still_named.contains(key) || !check_object_key(key)) continue;
+      std::error_code error;
+      if (fs::remove(cdn.object_path(key), error)) removed += key + " removed\n";
+    }
   }
-  std::error_code ignored;
-  fs::remove_all(cdn.object_path("patches/" + std::string(label)), ignored);
+  remove_unnamed_objects(cdn.object_path("patches/" + std::string(label)), cdn.base(), still_named);
 
   Report report(removed + std::string(kPatchListKey) + ": release " + std::string(label) + " withdrawn, " +
                 (versions.empty() ? std::string("no release left")
