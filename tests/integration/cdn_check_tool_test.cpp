@@ -12,6 +12,7 @@
 
 #include "integration/operator_tool_fixture.hpp"
 #include "support/nginx_cdn.hpp"
+#include "support/test_bytes.hpp"
 
 namespace frostmarch {
 namespace {
@@ -22,6 +23,7 @@ using frostmarch::testing::kEmptyZip;
 using frostmarch::testing::NginxCdn;
 using frostmarch::testing::NginxCdnOptions;
 using frostmarch::testing::OperatorToolTest;
+using frostmarch::testing::patterned_bytes;
 using frostmarch::testing::read_file;
 using frostmarch::testing::write_file;
 using ::testing::HasSubstr;
@@ -149,6 +151,52 @@ TEST_F(CdnCheckTest, AnObjectCarriedIntoLaterReleasesIsCheckedOnce) {
   for (const std::string key : {"patches/3/Data/patch-3.MPQ", "patches/4/Data/patch-4.MPQ"}) {
     EXPECT_EQ(rows_about(outcome.out, key), 1u) << key << "\n" << outcome.out;
     EXPECT_EQ(rows_about(outcome.out, key + " SHA-256"), 1u) << key << "\n" << outcome.out;
+  }
+}
+
+// A release that changes patch-3.MPQ in place lists a delta; the check treats it as it treats
+// every object the list names.
+TEST_F(CdnCheckTest, DeltaObjectsAreCheckedLikeOtherObjects) {
+  const std::string delta_key = "patches/3.1/Data/patch-3.MPQ.from-";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& delta)> break_it;
+    bool full;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"intact", [](const fs::path&) {}, true, "ok    " + delta_key},
+      {"missing", [](const fs::path& delta) { fs::remove(delta); }, false, "FAIL  " + delta_key},
+      {"of another size", [](const fs::path& delta) { write_file(delta, read_file(delta) + "x"); }, false,
+       "bytes on the CDN, but version.json says"},
+      {"of its size but other bytes",
+       [](const fs::path& delta) {
+         std::string bytes = read_file(delta);
+         bytes.back() = static_cast<char>(bytes.back() ^ 1);
+         write_file(delta, bytes);
+       },
+       true, "the SHA-256 on the CDN is"},
+  };
+  const std::string base = patterned_bytes(1 << 16, 3);
+  std::string changed = base;
+  changed.replace(1000, 8, "CHANGED!");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NginxCdn cdn;
+    publish(cdn);
+    const std::string out = cdn.objects().parent_path().string();
+    write_file(tmp_ / "base/Data/patch-3.MPQ", base);
+    write_file(tmp_ / "changed/Data/patch-3.MPQ", changed);
+    ASSERT_EQ(run({"patches", (tmp_ / "base").string(), "--version", "3.0", "--out", out, "--carry-forward"}).exit_code, 0);
+    ASSERT_EQ(run({"patches", (tmp_ / "changed").string(), "--version", "3.1", "--out", out, "--carry-forward"}).exit_code, 0);
+    std::vector<fs::path> deltas;
+    for (const auto& item : fs::directory_iterator(cdn.objects() / "patches/3.1/Data"))
+      if (item.path().extension() == ".zst") deltas.push_back(item.path());
+    ASSERT_EQ(deltas.size(), 1u);
+    c.break_it(deltas[0]);
+    const CliRun outcome = c.full ? check(cdn) : run({"check", cdn.base_url(), "--public-key", public_key().string()});
+    EXPECT_EQ(outcome.exit_code, c.text.starts_with("ok") ? 0 : 1) << outcome.out;
+    EXPECT_THAT(outcome.out, HasSubstr(c.text)) << outcome.out;
   }
 }
 

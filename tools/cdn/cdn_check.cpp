@@ -12,6 +12,7 @@
 #include "core/sha256.hpp"
 #include "core/strict_json.hpp"
 #include "core/utf8.hpp"
+#include "listed_deltas.hpp"
 #include "net/http_client.hpp"
 #include "net/transfer.hpp"
 #include "news_body_check.hpp"
@@ -66,7 +67,7 @@ class CdnChecker {
       return std::move(rows_);
     }
     if (client) check_archive(*client);
-    if (auto versions = document<RemoteVersion>("version.json", true)) check_patches(*versions);
+    if (auto versions = document<PatchListWithDeltas>("version.json", true)) check_patches(*versions);
     if (auto release = document<LauncherManifest>("launcher/latest.json", false)) check_release(*release);
     check_news();
     hint_at_empty_address();
@@ -278,8 +279,10 @@ class CdnChecker {
     check_digest(client.file, *client.sha256, options_.client_key);
   }
 
-  // Every object once, however many releases list it (a carried-forward file is listed by each).
-  void check_patches(const RemoteVersion& versions) {
+  // Every object once, however many releases list it (a carried-forward file is listed by each,
+  // with its deltas).
+  void check_patches(const PatchListWithDeltas& listed) {
+    const RemoteVersion& versions = listed.list;
     if (versions.versions.empty()) {
       add(Verdict::Warning, "version.json", "lists no patch release");
       return;
@@ -301,6 +304,9 @@ class CdnChecker {
                   " with another size or SHA-256 than a newer release: one object cannot be both");
       }
     }
+    for (const auto& delta : listed.deltas)
+      if (index.emplace(delta.name, objects.size()).second)
+        objects.push_back({delta.name, std::nullopt, delta.size, delta.sha256});
     for (const auto& object : objects) {
       const bool present = check_object(object.name, object.size, "version.json");
       if (!options_.full || !present) continue;

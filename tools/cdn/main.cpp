@@ -39,6 +39,7 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       Places the client ZIP archive at KEY (default client/<archive name>) and writes its
       descriptor (file, sizeBytes, sha256) at --key.
   patches FOLDER --version LABEL --out ROOT [--carry-forward | --drop] [--strip-wrapper | --keep-wrapper]
+          [--no-deltas]
       Publishes the files under FOLDER, laid out as in the game folder, as patch release LABEL at
       patches/LABEL/... and puts it first in version.json with their sizes and SHA-256, keeping
       earlier releases. Launchers install only the newest release: when it lacks files of the
@@ -46,6 +47,10 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
       is refused. When every file lies in one folder that is not Data, Interface or WTF (a release
       packed as patch-6/Data/...), --strip-wrapper publishes that folder's content and
       --keep-wrapper the folder itself; without either it is refused.
+      A file that replaces other content at its place in the previous release also gets a delta
+      (patches/LABEL/<place>.from-<digest>.zst, zstd patch-from) that rebuilds it from that
+      content, listed on its entry, when the delta holds at most half the file; players holding
+      the previous file fetch only the delta. --no-deltas publishes none.
   patches withdraw LABEL --out ROOT
       Takes release LABEL out of version.json and removes its objects that no other release names.
   launcher EXECUTABLE --version VERSION --out ROOT --private-key FILE [--force]
@@ -77,12 +82,12 @@ constexpr std::string_view kUsage = R"(usage: frostmarch-cdn COMMAND ...
 
   check URL [--public-key KEY] [--client-key client/client.json] [--full]
       Checks a live CDN at its base URL as players' launchers meet it: HTTPS and a trusted
-      certificate, every document readable, the archive, patch files and launcher program present
-      with the sizes client/client.json, version.json and the release statement declare and
-      answering ranges with 206, sensible content types and cache headers, and with --public-key
-      (the launchers' update key) the launcher release's signed statement. --full also downloads
-      every object and checks its SHA-256. Prints one row per finding; exits 1 when one fails.
-      Run check --full before you announce a release.
+      certificate, every document readable, the archive, patch files (and their deltas) and
+      launcher program present with the sizes client/client.json, version.json and the release
+      statement declare and answering ranges with 206, sensible content types and cache headers,
+      and with --public-key (the launchers' update key) the launcher release's signed statement.
+      --full also downloads every object and checks its SHA-256. Prints one row per finding;
+      exits 1 when one fails. Run check --full before you announce a release.
 
 Keys are given as the files keygen wrote: --private-key the PEM file, --public-key the public key
 file (its base64 text, the form of FROSTMARCH_UPDATE_PUBLIC_KEY, is taken too).
@@ -129,10 +134,10 @@ const std::vector<Subcommand>& subcommands() {
        }},
       {"patches withdraw", {1, {"out"}, {"out"}, {}},
        [](const CommandLine& line) { return withdraw_patches(CdnFolder(*line.option("out")), line.positional[0]); }},
-      {"patches", {1, {"out", "version"}, {"out", "version"}, {"carry-forward", "drop", "strip-wrapper", "keep-wrapper"}},
+      {"patches", {1, {"out", "version"}, {"out", "version"}, {"carry-forward", "drop", "strip-wrapper", "keep-wrapper", "no-deltas"}},
        [](const CommandLine& line) -> Result<Report> {
          PatchReleaseOptions options{line.flag("carry-forward"), line.flag("drop"), line.flag("strip-wrapper"),
-                                     line.flag("keep-wrapper")};
+                                     line.flag("keep-wrapper"), !line.flag("no-deltas")};
          return publish_patches(CdnFolder(*line.option("out")), line.positional[0], *line.option("version"), options);
        }},
       {"launcher", {1, {"out", "version", "private-key"}, {"out", "version", "private-key"}, {"force"}},

@@ -34,6 +34,7 @@ struct PatchReleaseOptions {
   bool drop = false;           // leave them out (with a warning)
   bool strip_wrapper = false;  // publish the content of the one folder holding every file
   bool keep_wrapper = false;   // publish that folder as it is
+  bool deltas = true;          // publish deltas for files changed in place (release_deltas.hpp)
 };
 
 // Publishes the files under patch_folder as release `label`: each file's place below the folder
@@ -41,7 +42,8 @@ struct PatchReleaseOptions {
 // its size and SHA-256. The new release goes first in "version.json"; earlier releases of an
 // existing list are kept. Launchers install only the newest release, so a release lacking files of
 // the previous one is refused unless the options say what to do, and so is one whose files all
-// lie in one folder that is not a part of a game folder.
+// lie in one folder that is not a part of a game folder. A file whose place the previous release
+// filled with other content gets a delta from that content when it is small enough to be worth it.
 Result<Report> publish_patches(const CdnFolder& cdn, const std::filesystem::path& patch_folder, std::string_view label,
                                const PatchReleaseOptions& options);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "core/files.hpp"
@@ -10,6 +11,7 @@
 #include "patches/destination.hpp"
 #include "patches/remote_version.hpp"
 #include "publish.hpp"
+#include "release_deltas.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -90,12 +92,25 @@ std::string place_of(const nlohmann::ordered_json& entry) {
   return lower(resolve_patch_destination("", entry["name"].get<std::string>(), dest_of(entry)).generic_string());
 }
 
+std::string place_of(const PatchFile& file) {
+  return lower(resolve_patch_destination("", file.place, file.place).generic_string());
+}
+
+// The previous release's entry for the file's place, if it had one.
+const nlohmann::ordered_json* previous_entry(const nlohmann::ordered_json* previous, const PatchFile& file) {
+  if (!previous || !previous->contains("files")) return nullptr;
+  const std::string place = place_of(file);
+  for (const auto& entry : (*previous)["files"])
+    if (place_of(entry) == place) return &entry;
+  return nullptr;
+}
+
 // Entries of the previous release whose place the new release's files do not fill. Launchers only
 // install the newest release, so a player who starts afresh would never get them.
 std::vector<nlohmann::ordered_json> dropped_entries(const nlohmann::ordered_json& previous,
                                                     const std::vector<PatchFile>& files) {
   std::vector<std::string> places;
-  for (const auto& file : files) places.push_back(lower(resolve_patch_destination("", file.place, file.place).generic_string()));
+  for (const auto& file : files) places.push_back(place_of(file));
   std::vector<nlohmann::ordered_json> dropped;
   for (const auto& entry : previous["files"])
     if (std::find(places.begin(), places.end(), place_of(entry)) == places.end()) dropped.push_back(entry);
@@ -133,6 +148,35 @@ std::string listed_names(const std::vector<nlohmann::ordered_json>& entries) {
   return names;
 }
 
+// The objects a listed file points at: its own and those of its deltas.
+std::vector<std::string> object_keys(const nlohmann::ordered_json& entry) {
+  std::vector<std::string> keys{entry["name"].get<std::string>()};
+  if (entry.contains("deltas") && entry["deltas"].is_array())
+    for (const auto& delta : entry["deltas"])
+      if (delta.is_object() && delta.contains("name") && delta["name"].is_string())
+        keys.push_back(delta["name"].get<std::string>());
+  return keys;
+}
+
+// Removes the files below `folder` whose keys `named` lacks, and then the folders left empty.
+void remove_unnamed_objects(const fs::path& folder, const fs::path& base, const std::set<std::string>& named) {
+  std::error_code error;
+  std::vector<fs::path> folders{folder};
+  std::vector<fs::path> unnamed;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory(error)) {
+      folders.push_back(it->path());
+    } else if (!named.contains(it->path().lexically_relative(base).generic_string())) {
+      unnamed.push_back(it->path());
+    }
+  }
+  std::error_code ignored;
+  for (const auto& file : unnamed) fs::remove(file, ignored);
+  // Deepest first: in reverse, a folder comes after every folder inside it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (fs::is_empty(*it, ignored) && !ignored) fs::remove(*it, ignored);
+}
+
 }  // namespace
 
 Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folder, std::string_view label,
@@ -166,7 +210,9 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
       return make_error(list_file.string() + ": release \"" + std::string(label) + "\" is already published");
 
   std::vector<nlohmann::ordered_json> carried;
+  const nlohmann::ordered_json* previous = nullptr;
   if (!versions.empty()) {
+    previous = &versions.front();
     auto dropped = dropped_entries(versions.front(), *files);
     if (!dropped.empty() && !options.carry_forward && !options.drop)
       return make_error("release " + std::string(label) + " lacks files of release " +
@@ -189,9 +235,17 @@ Result<Report> publish_patches(const CdnFolder& cdn, const fs::path& patch_folde
     const std::string key = prefix + "/" + file.place;
     auto published = publish_file(file.source, cdn.object_path(key));
     if (!published) return std::move(published).take_error();
-    release["files"].push_back(
-        {{"name", key}, {"dest", file.place}, {"size", published->size_bytes}, {"sha256", published->sha256}});
+    nlohmann::ordered_json entry{
+        {"name", key}, {"dest", file.place}, {"size", published->size_bytes}, {"sha256", published->sha256}};
     summary += key + " -> " + file.place + "\n";
+    if (const auto* before = previous_entry(previous, file); before && options.deltas) {
+      auto delta = publish_delta(cdn, *before, key, *published);
+      if (!delta) return std::move(delta).take_error();
+      if (delta->listed) entry["deltas"] = nlohmann::ordered_json::array({*delta->listed});
+      if (delta->warn) warnings.push_back(key + ": " + delta->note);
+      else if (!delta->note.empty()) summary += "  " + delta->note + "\n";
+    }
+    release["files"].push_back(std::move(entry));
   }
   versions.insert(versions.begin(), std::move(release));
   if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
@@ -215,20 +269,23 @@ Result<Report> withdraw_patches(const CdnFolder& cdn, std::string_view label) {
   const nlohmann::ordered_json release = *withdrawn;
   versions.erase(withdrawn);
 
-  // Objects that no remaining release names go too; carried-forward files stay with their release.
-  std::vector<std::string> still_named;
+  // Objects that no remaining release names go too, and so does anything else left in the
+  // release's folder; a carried-forward file and the deltas on its entry stay with the releases
+  // that still list them.
+  std::set<std::string> still_named;
   for (const auto& other : versions)
-    for (const auto& entry : other["files"]) still_named.push_back(entry["name"].get<std::string>());
+    for (const auto& entry : other["files"])
+      for (auto& key : object_keys(entry)) still_named.insert(std::move(key));
   if (auto written = write_document(list_file, list->dump(2) + "\n"); !written) return std::move(written).take_error();
   std::string removed;
   for (const auto& entry : release["files"]) {
-    const std::string key = entry["name"].get<std::string>();
-    if (std::find(still_named.begin(), still_named.end(), key) != still_named.end() || !check_object_key(key)) continue;
-    std::error_code error;
-    if (fs::remove(cdn.object_path(key), error)) removed += key + " removed\n";
+    for (const auto& key : object_keys(entry)) {
+      if (still_named.contains(key) || !check_object_key(key)) continue;
+      std::error_code error;
+      if (fs::remove(cdn.object_path(key), error)) removed += key + " removed\n";
+    }
   }
-  std::error_code ignored;
-  fs::remove_all(cdn.object_path("patches/" + std::string(label)), ignored);
+  remove_unnamed_objects(cdn.object_path("patches/" + std::string(label)), cdn.base(), still_named);
 
   Report report(removed + std::string(kPatchListKey) + ": release " + std::string(label) + " withdrawn, " +
                 (versions.empty() ? std::string("no release left")
