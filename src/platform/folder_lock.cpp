@@ -21,15 +21,24 @@
 namespace frostmarch {
 namespace {
 
+// The deepest folder on the way to `folder` that exists: where a folder that could not be made was
+// refused.
+std::filesystem::path existing_folder_above(std::filesystem::path folder) {
+  std::error_code ignored;
+  while (folder.has_relative_path() && !std::filesystem::exists(folder, ignored)) folder = folder.parent_path();
+  return folder;
+}
+
 // The lock file's folder, made when missing; a folder that cannot be made is the failure to report
-// (the open that would follow could only say that no such folder exists).
+// (the open that would follow could only say that no such folder exists), about the folder that
+// refused it.
 Status make_lock_folder(const std::filesystem::path& lock_file) {
   std::error_code error;
   std::filesystem::create_directories(lock_file.parent_path(), error);
   if (!error) return {};
   Error failure = system_failure(error);
   failure.message += ": cannot create the folder " + utf8_text(lock_file.parent_path());
-  return at_place(std::move(failure), utf8_text(lock_file.parent_path()));
+  return at_place(std::move(failure), utf8_text(existing_folder_above(lock_file.parent_path())));
 }
 
 }  // namespace

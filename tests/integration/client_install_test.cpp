@@ -316,6 +316,7 @@ TEST_F(ClientInstall, FoldersThatCannotBeFoundOrMadeFailTheCommand) {
   auto blocked = start();
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error(), "Not a directory: cannot create the folder " + (game_ / "Cache" / "WL").string());
+  EXPECT_EQ(blocked.failure().place, (game_ / "Cache").string());  // what stands in the way
   std::filesystem::remove(game_ / "Cache");
   EXPECT_TRUE(workers_.reserve(JobKind::ClientDownload, "busy", game_));  // the download slot was given back
 }

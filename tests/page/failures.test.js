@@ -116,8 +116,7 @@ const rows = [
       await waitForClass(page, '#failure-modal-overlay', 'visible', true, 60000);
       await screenshot(page, 'failure-read-only-folder');
       const failure = await takeFailure(page);
-      // The folder the launcher was refused: the game folder or one it tried to make inside it.
-      assert.ok(failure.where === launcher.gameDir || failure.where.startsWith(launcher.gameDir + '/'), failure.where);
+      assert.equal(failure.where, launcher.gameDir);
       assert.match(failure.step, /write access/);
       return failure.sentence;
     },
