@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "build_config.hpp"
 #include "net/transfer.hpp"
+#include "selfupdate/release_statement.hpp"
 
 namespace frostmarch {
 namespace {
@@ -89,12 +91,28 @@ bool is_newer_version(std::string_view candidate, std::string_view current) {
   return false;
 }
 
+namespace {
+
+// The size the release's statement gives, when it can be fetched and read.
+std::optional<std::uint64_t> announced_size(const LauncherConfig& config, const LauncherManifest& release) {
+  auto document = fetch_document_text(join_cdn_url(config.cdnBaseUrl, release.file + ".sig"));
+  if (!document) return std::nullopt;
+  auto statement = read_release_statement(*document);
+  if (!statement) return std::nullopt;
+  return statement->size_bytes;
+}
+
+}  // namespace
+
 Result<nlohmann::json> check_launcher_update(const LauncherConfig& config) {
   auto manifest = fetch_launcher_manifest(config);
   if (!manifest) return std::move(manifest).take_error();
-  return nlohmann::json{{"available", is_newer_version(manifest->version, build::kLauncherVersion)},
-                        {"file", manifest->file},
-                        {"remote_version", manifest->version}};
+  const bool available = is_newer_version(manifest->version, build::kLauncherVersion);
+  nlohmann::json answer{{"available", available}, {"file", manifest->file}, {"remote_version", manifest->version}};
+  if (available) {
+    if (const auto size = announced_size(config, *manifest)) answer["size_bytes"] = *size;
+  }
+  return answer;
 }
 
 }  // namespace frostmarch

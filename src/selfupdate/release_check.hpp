@@ -26,7 +26,9 @@ Result<LauncherManifest> fetch_launcher_manifest(const LauncherConfig& config);
 // as an unsigned 32-bit number (anything else counts as 0), missing pieces count as 0.
 bool is_newer_version(std::string_view candidate, std::string_view current);
 
-// {"available", "file", "remote_version"} for the announced release, or the fetch's error text.
+// {"available", "file", "remote_version"} for the announced release, or the fetch's error text; for
+// an available release also "size_bytes", the size its statement gives, when the statement can be
+// read (shown before the download only: the update checks the statement's signature before use).
 Result<nlohmann::json> check_launcher_update(const LauncherConfig& config);
 
 }  // namespace frostmarch

@@ -38,6 +38,13 @@ TEST(LauncherReleaseCheck, ReportsTheDescriptorUnchangedWithTheComparison) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->dump(), answer);
   }
+  // An available release's size, from its statement, for the player to see before the download.
+  cdn.put("launcher/latest.json", R"({"version":"1.0.1","file":"launcher/new.exe"})");
+  cdn.put("launcher/new.exe.sig", signed_statement(statement_of("new launcher", "1.0.1")));
+  auto sized = check_launcher_update(config);
+  ASSERT_TRUE(sized) << sized.error();
+  EXPECT_EQ(sized->dump(), R"({"available":true,"file":"launcher/new.exe","remote_version":"1.0.1","size_bytes":12})");
+
   cdn.put("launcher/latest.json", R"({"version":"1.0.1"})");
   auto missing_file = check_launcher_update(config);
   ASSERT_FALSE(missing_file);

@@ -306,11 +306,13 @@ test('the launcher\'s own update: its note, its bytes and time left, launch bloc
   const held = new Promise((resolve) => { answer = resolve; });
   const page = await launcher({
     get_app_info: info({ wow_installed: true }),
-    check_launcher_update: { available: true, remote_version: '1.2.0', file: 'launcher/new' },
+    check_launcher_update: { available: true, remote_version: '1.2.0', file: 'launcher/new', size_bytes: 8000000 },
     perform_launcher_update: () => held,
   });
   await waitForClass(page, '#update-modal-overlay', 'visible');
-  assert.equal(await textOf(page, '#update-modal-note'), 'A new launcher version is available. Your game files are not touched.');
+  // Its size before the download starts.
+  assert.equal(await textOf(page, '#update-modal-note'),
+    'A new launcher version is available. Your game files are not touched. Download size: 7.6 MB.');
   await page.click('#btn-download-restart');
   await expectLaunch(page, 'You can play once the launcher is updated.', 'launcher update');
   await emit(page, 'launcher-update-progress', { bytesDownloaded: 0, totalBytes: 8000000 });

@@ -5,7 +5,7 @@ import { COMMANDS, EVENTS } from './names.js';
 import { $ } from './dom.js';
 import { invoke, onEvent, eventPayload } from './bridge.js';
 import {
-  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer,
+  makeProgressDisplay, showDisplay, resetDisplay, noteTransferredBytes, forgetTransfer, formatSize,
 } from './progress.js';
 import { JOBS, startJob, endJob } from './main-action.js';
 import { openDialog, closeDialog, setDialogEscape } from './dialogs.js';
@@ -39,9 +39,13 @@ const PREVIOUS_UPDATE_FAILED_TEXT = 'The last update could not replace this laun
   + '(by another copy of the launcher, or by an antivirus program). Close other copies of the launcher and try '
   + 'again, or continue with this launcher.';
 
+const UPDATE_NOTE = 'A new launcher version is available. Your game files are not touched.';
+
 export function showUpdateModal(remoteVersion, isDev) {
   const failedBefore = Boolean(launcherUpdateResult && launcherUpdateResult.previous_update_failed);
+  const size = launcherUpdateResult ? Number(launcherUpdateResult.size_bytes) : NaN;
   $('update-modal-title').textContent = 'Launcher update available' + (remoteVersion ? ' (v' + remoteVersion + ')' : '');
+  $('update-modal-note').textContent = UPDATE_NOTE + (size > 0 ? ' Download size: ' + formatSize(size) + '.' : '');
   $('update-modal-version').textContent = failedBefore ? PREVIOUS_UPDATE_FAILED_TEXT : '';
   if (failedBefore) $('btn-skip-update').textContent = 'Continue with this launcher';
   $('btn-skip-update').classList.toggle('hidden', !isDev && !failedBefore);
