@@ -8,7 +8,8 @@
 // browser in (shell/web/browser_session.hpp); each line read on standard input prints another.
 // --port 0 picks a free port. --browser-window serves the
 // page as the Windows launcher does when it shows it in a browser window: with the "Quit launcher"
-// control, and ending by itself once the page's window has been closed.
+// control, and ending by itself once the page's window has been closed; when no page comes, it says
+// where the page is on standard error and, still without one, gives up.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include "platform/native_platform.hpp"
 #include "platform/process_start.hpp"
 #include "shell/web/browser_window_commands.hpp"
+#include "shell/web/no_page_notice.hpp"
 #include "shell/web/session_handover.hpp"
 #include "shell/web/web_shell.hpp"
 
@@ -45,7 +47,9 @@ standard input (press Enter) prints a new one.
   --screen WxH    the screen size the display settings offer (default: this display's)
   --browser-window webview2-missing|webview2-present
                   serve the page as the Windows launcher does in a browser window: with
-                  "Quit launcher", ending once the page's window has been closed
+                  "Quit launcher", ending once the page's window has been closed; when no
+                  page has come after 15 seconds, it prints the page's address on standard
+                  error, and ends with status 4 when none has come after two minutes
   --help          print this text
   --version       print the launcher's version
 )";
@@ -105,7 +109,14 @@ int main(int argc, char** argv) {
   }
   // Shared with the thread that answers standard input, which may still wait for a line at exit.
   const auto shell = std::make_shared<frostmarch::WebShell>(std::move(commands), platform);
-  if (options->browser_window) shell->end_when_page_closed({});
+  if (options->browser_window) {
+    // As the Windows launcher tells the player in a message box, but on standard error.
+    const auto times = frostmarch::browser_window_times(platform);
+    shell->end_when_page_closed(times, [times, webview2_missing = options->browser_window->webview2_missing](
+                                           const std::string& address) {
+      std::cerr << frostmarch::no_page_advice(address, webview2_missing, times) << std::endl;
+    });
+  }
   frostmarch::hand_over_browser_session(*shell, platform);
   // A launcher that has just replaced itself starts its successor before it exits, so the port may
   // still be held for a moment: keep trying for a few seconds before giving up.
