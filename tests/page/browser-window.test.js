@@ -168,5 +168,5 @@ test('when no page ever comes, the launcher gives up with a failure status and s
   t.after(() => launcher.close());
   await launcher.toldPlayer();
   assert.equal(await within(launcher.exited, 120000, 'the launcher did not give up'), 4);
-  if (!WINDOWS_LAUNCHER) assert.match(launcher.stderr(), /no page of the launcher at \S+ opened within 20 seconds/);
+  assert.match(launcher.stderr(), /no page of the launcher at \S+ opened within 20 seconds/);
 });
