@@ -24,7 +24,7 @@ void append(std::vector<CommandSpec>& table, std::vector<CommandSpec> commands) 
 
 }  // namespace
 
-std::vector<CommandSpec> launcher_commands() {
+std::vector<CommandSpec> launcher_commands(RestartArguments restart_arguments) {
   std::vector<CommandSpec> table;
   append(table, dispatcher_own_commands());
   append(table, game_commands());
@@ -34,7 +34,7 @@ std::vector<CommandSpec> launcher_commands() {
   append(table, preference_commands());
   append(table, launcher_log_commands());
   append(table, patch_commands());
-  append(table, selfupdate_commands());
+  append(table, selfupdate_commands(std::move(restart_arguments)));
   append(table, news_commands());
   return table;
 }

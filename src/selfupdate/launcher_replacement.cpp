@@ -32,7 +32,8 @@ Status swap_by_script(Platform& platform, const std::filesystem::path& folder, c
 }
 
 // Elsewhere the verified file takes the running one's name at once and is started.
-Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, const std::filesystem::path& running_exe) {
+Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, const std::filesystem::path& running_exe,
+                     const RestartArguments& restart_arguments) {
   std::error_code error;
   std::filesystem::permissions(new_exe,
                                std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
@@ -44,7 +45,8 @@ Status swap_in_place(Platform& platform, const std::filesystem::path& new_exe, c
     return about_path(running_exe, system_failure(error));
   }
   if (auto flushed = flush_folder(running_exe.parent_path()); !flushed) return flushed;
-  return platform.spawn_detached(running_exe, {}, running_exe.parent_path());
+  return platform.spawn_detached(running_exe, restart_arguments ? restart_arguments() : std::vector<std::string>{},
+                                 running_exe.parent_path());
 }
 
 // A statement that could not be fetched for want of a connection, or of a trusted and secure one,
@@ -111,7 +113,8 @@ bool swap_failed_before(const Platform& platform) {
   return running_exe && std::filesystem::exists(running_exe->parent_path() / kSwapFailureFileName, error);
 }
 
-Result<int> perform_launcher_update(Platform& platform, std::string_view public_key, const ProgressObserver& observer) {
+Result<int> perform_launcher_update(Platform& platform, std::string_view public_key, const ProgressObserver& observer,
+                                    const RestartArguments& restart_arguments) {
   const LauncherConfig config = load_launcher_config(platform);
   (void)follow_launcher_preferences(platform);
   auto release = fetch_launcher_manifest(config);
@@ -149,7 +152,7 @@ Result<int> perform_launcher_update(Platform& platform, std::string_view public_
   // On the disk before it takes the launcher's name, here or in the script after the launcher exits.
   if (auto flushed = flush_file(new_exe); !flushed) return std::move(flushed).take_error();
 
-  auto swapped = platform.replaces_running_executable() ? swap_in_place(platform, new_exe, *running_exe)
+  auto swapped = platform.replaces_running_executable() ? swap_in_place(platform, new_exe, *running_exe, restart_arguments)
                                                          : swap_by_script(platform, folder, exe_name);
   if (!swapped) return std::move(swapped).take_error();
   return 0;

@@ -10,7 +10,7 @@
 
 namespace frostmarch {
 
-std::vector<CommandSpec> selfupdate_commands() {
+std::vector<CommandSpec> selfupdate_commands(RestartArguments restart_arguments) {
   return {
       {names::command::kCheckLauncherUpdate, {},
        [](const CommandContext& context, const CommandArgs&) -> Result<nlohmann::json> {
@@ -21,7 +21,8 @@ std::vector<CommandSpec> selfupdate_commands() {
          return value;
        }},
       {names::command::kPerformLauncherUpdate, {},
-       [](const CommandContext& context, const CommandArgs&) -> Result<CommandReply> {
+       [restart_arguments = std::move(restart_arguments)](const CommandContext& context,
+                                                          const CommandArgs&) -> Result<CommandReply> {
          // It runs to its end in this call (the reply says how it went), holding the update's slot.
          // It writes beside the launcher, in the game folder: nothing else may write there meanwhile.
          auto game_folder = locate_game_folder(context.platform);
@@ -34,7 +35,8 @@ std::vector<CommandSpec> selfupdate_commands() {
                             {{"bytesDownloaded", bytes}, {"totalBytes", total}});
          };
          auto exit_status =
-             perform_launcher_update(context.platform, this_build_release_identity().update_public_key, observer);
+             perform_launcher_update(context.platform, this_build_release_identity().update_public_key, observer,
+                                     restart_arguments);
          if (!exit_status) return std::move(exit_status).take_error();
          return CommandReply::then_exit(*exit_status);
        }},

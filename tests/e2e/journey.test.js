@@ -20,9 +20,6 @@ const { waitForText, waitForClass } = require('../page/support/wait');
 const ROOT = path.resolve(__dirname, '../..');
 const BUILD = process.env.FROSTMARCH_BINARY_DIR;
 const NEXT_BUILD = process.env.FROSTMARCH_NEXT_BINARY_DIR;
-// Started without arguments after its update, the web shell listens on its default port, so the
-// page's address stays the same.
-const WEB_PORT = 1430;
 // Per request: slow enough that the 8 MiB demo archive, fetched over four connections at once, can
 // be paused on the way on a busy machine, fast enough to finish in seconds.
 const CDN_RATE = '256k';
@@ -68,7 +65,8 @@ let NEXT_LAUNCHER, NEXT_VERSION;
 let work, cdnRoot, cdnState, game, server, shell, browser, page;
 
 function startShell() {
-  const child = spawn(path.join(game, 'wow-frostmarch-launcher-web'), ['--game-dir', game, '--port', String(WEB_PORT)], {
+  // A port of its own choice: the launcher that replaces it after its update must listen there too.
+  const child = spawn(path.join(game, 'wow-frostmarch-launcher-web'), ['--game-dir', game, '--port', '0'], {
     cwd: game,
     env: {
       ...process.env,
@@ -236,7 +234,14 @@ test('the player installs, patches, plays and updates the launcher', async (t) =
     assert.equal(await exited(old), 0);
     const launcher = path.join(game, 'wow-frostmarch-launcher-web');
     assert.deepEqual(fs.readFileSync(launcher), fs.readFileSync(release));
-    await until('the new launcher', () => processesRunning(launcher).length === 1);
+    const [successor] = await until('the new launcher', () => {
+      const running = processesRunning(launcher);
+      return running.length === 1 && running;
+    });
+    // Started with the old one's own options: its port and game folder.
+    const port = new URL(await old.address).port;
+    const words = fs.readFileSync(`/proc/${successor}/cmdline`, 'utf8').split('\0').slice(1, -1);
+    assert.deepEqual(words, ['--port', port, '--game-dir', game]);
 
     // The open page finds the new launcher by itself and loads its page.
     await waitForText(page, '#launcher-version', `Launcher v${NEXT_VERSION}`);

@@ -67,9 +67,9 @@ class LauncherReplacement : public ::testing::Test {
   }
 
   Status update(std::string_view key = kTestReleasePublicKey) {
-    auto exit_status = perform_launcher_update(platform_, key, [this](std::uint64_t bytes, std::uint64_t total) {
-      progress_.emplace_back(bytes, total);
-    });
+    auto exit_status = perform_launcher_update(
+        platform_, key, [this](std::uint64_t bytes, std::uint64_t total) { progress_.emplace_back(bytes, total); },
+        [this] { return restart_arguments_; });
     if (!exit_status) return std::move(exit_status).take_error();
     exit_status_ = *exit_status;
     return {};
@@ -88,6 +88,8 @@ class LauncherReplacement : public ::testing::Test {
   static constexpr const char* kOldLauncher = "old launcher";
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress_;  // what the observer was told
   const std::string release_ = "#!/bin/sh\n# launcher 1.0.1\n";
+  // What the running launcher says its successor is to be started with.
+  const std::vector<std::string> restart_arguments_{"--port", "43117", "--game-dir", "/games/Frost march"};
   testing::NginxCdn cdn_;
   testing::TempFolder folder_;
   std::filesystem::path exe_;
@@ -113,7 +115,7 @@ TEST_F(LauncherReplacement, PutsASignedReleaseInPlaceStartsItAndExits) {
   const auto spawns = platform_.spawns();
   ASSERT_EQ(spawns.size(), 1u);
   EXPECT_EQ(spawns[0].program, exe_);
-  EXPECT_TRUE(spawns[0].args.empty());
+  EXPECT_EQ(spawns[0].args, restart_arguments_);
   EXPECT_EQ(spawns[0].working_dir, folder_.path());
 }
 

@@ -468,7 +468,7 @@ TEST_F(WebShellTest, StoppingEndsTheCallsThatWaitForACdnThatNeverAnswers) {
 TEST(WebShellPageWatch, ACommandThatEndsTheLauncherEndsItBeforeAnyPageHasConnected) {
   testing::FakePlatform platform;
   WebShell shell(test_commands(), platform);
-  shell.end_when_page_closed({});
+  shell.end_when_page_closed({}, {});
   auto address = shell.bind(0);
   ASSERT_TRUE(address.ok()) << address.error();
   auto served = std::async(std::launch::async, [&shell] { return shell.run(); });

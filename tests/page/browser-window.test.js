@@ -1,7 +1,8 @@
 'use strict';
 // The launcher as it runs where it cannot show a window of its own (Windows without the WebView2
 // runtime): its page in a browser window, with the note on the runtime and "Quit launcher", and
-// the launcher ending by itself once that window has been closed. Against the web shell serving
+// the launcher ending by itself once that window has been closed; where the browser never shows the
+// page, the player told where it is and the launcher giving up with a failure. Against the web shell serving
 // as such a launcher, or, with FROSTMARCH_WINDOWS_LAUNCHER, against wow-frostmarch-launcher.exe
 // under Wine, which opens the page through the system's browser hand-off.
 const { test, before, after } = require('node:test');
@@ -37,19 +38,30 @@ async function waitForAddress(file, child) {
 }
 
 // The launcher in a game folder of its own; `address` is the page it asked the browser to show.
-async function startLauncher() {
+// `env` is added to its environment. What it tells the player when no page comes is on its
+// standard error (the web shell) or, for the Windows launcher, written to a file in place of the
+// message box (kept whole: it appears by a rename).
+async function startLauncher(env = {}) {
   const gameDir = makeGameFolder(null);
+  const messageFile = path.join(gameDir, 'player-message.txt');
   let child;
   let address;
+  let stderr = '';
+  const options = { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } };
   if (WINDOWS_LAUNCHER) {
     fs.rmSync(BROWSER_RECORD, { force: true });
     const exe = path.join(gameDir, 'wow-frostmarch-launcher.exe');
     fs.copyFileSync(process.env.FROSTMARCH_LAUNCHER_EXE, exe);
-    child = spawn(WINDOWS_LAUNCHER, [exe], { stdio: ['ignore', 'ignore', 'inherit'] });
+    options.env.FROSTMARCH_PLAYER_MESSAGE_FILE = messageFile;
+    child = spawn(WINDOWS_LAUNCHER, [exe], options);
+    child.stdout.resume();
+  } else {
+    child = spawn(WEB_SHELL, ['--game-dir', gameDir, '--port', '0', '--browser-window', 'webview2-missing'], options);
+  }
+  child.stderr.on('data', (chunk) => { stderr += chunk; process.stderr.write(chunk); });
+  if (WINDOWS_LAUNCHER) {
     address = await waitForAddress(BROWSER_RECORD, child);
   } else {
-    child = spawn(WEB_SHELL, ['--game-dir', gameDir, '--port', '0', '--browser-window', 'webview2-missing'],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
     address = await new Promise((resolve, reject) => {
       readline.createInterface({ input: child.stdout }).once('line', resolve);
       child.once('exit', (code) => reject(new Error(`web shell exited with ${code}`)));
@@ -62,6 +74,17 @@ async function startLauncher() {
   return {
     address: address.trim(),
     exited,
+    stderr: () => stderr,
+    // What the player was told when no page had come, once told in full.
+    toldPlayer: async () => {
+      const told = () => (WINDOWS_LAUNCHER ? (fs.existsSync(messageFile) && fs.readFileSync(messageFile, 'utf8')) : stderr);
+      const deadline = Date.now() + 60000;
+      while (!/after its start\./.test(told() || '')) {
+        if (Date.now() > deadline) throw new Error('the launcher told the player nothing');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return told();
+    },
     close: async () => {
       if (child.exitCode === null) child.kill('SIGKILL');
       fs.rmSync(gameDir, { recursive: true, force: true });
@@ -119,4 +142,31 @@ test('closing the page\'s window ends the launcher; a reload does not', async (t
 
   await page.context().close();
   assert.equal(await within(launcher.exited, 60000, 'the launcher did not end after its window closed'), 0);
+});
+
+// The browser never shows the page: the address the launcher handed it is left unopened.
+test('when no page comes, the player is told its address and how to get the runtime; opened late, it works', async (t) => {
+  const launcher = await startLauncher();
+  t.after(() => launcher.close());
+  const told = await launcher.toldPlayer();
+  assert.match(told, /The launcher's window has not opened\./);
+  assert.match(told, /Install the runtime from https:\/\/developer\.microsoft\.com\/microsoft-edge\/webview2\//);
+  const address = told.match(/^http:\/\/127\.0\.0\.1:\d+\/\S+$/m);
+  assert.ok(address, told);
+
+  const page = await newPage(browser);
+  await page.goto(address[0]);
+  await waitForStartup(page);
+  await waitForClass(page, '#browser-window-bar', 'hidden', false);
+  assert.deepEqual(page.alerts, []);
+  await page.context().close();
+  assert.equal(await within(launcher.exited, 60000, 'the launcher did not end after its window closed'), 0);
+});
+
+test('when no page ever comes, the launcher gives up with a failure status and says why', async (t) => {
+  const launcher = await startLauncher({ FROSTMARCH_PAGE_GIVE_UP_SECONDS: '20' });
+  t.after(() => launcher.close());
+  await launcher.toldPlayer();
+  assert.equal(await within(launcher.exited, 120000, 'the launcher did not give up'), 4);
+  assert.match(launcher.stderr(), /no page of the launcher at \S+ opened within 20 seconds/);
 });

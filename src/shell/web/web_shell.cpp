@@ -9,11 +9,13 @@
 #include <optional>
 #include <thread>
 
+#include "core/log.hpp"
 #include "shell/host/launcher_host.hpp"
 #include "shell/host/navigation_policy.hpp"
 #include "shell/web/event_hub.hpp"
 #include "shell/web/bridge_markup.hpp"
 #include "shell/web/browser_session.hpp"
+#include "shell/web/no_page_notice.hpp"
 #include "shell/web/request_guard.hpp"
 
 namespace frostmarch {
@@ -108,9 +110,11 @@ struct WebShell::Impl {
   BrowserSessions sessions;
   std::optional<RequestGuard> guard;
   std::string address;  // the page's, once bound
+  int port = 0;
   std::atomic<int> exit_status{0};
   std::function<void()> minimise_window;
   std::optional<PageWatch::Times> page_watch_times;
+  std::function<void(const std::string&)> tell_no_page;
   httplib::Server server;
 };
 
@@ -249,6 +253,7 @@ Result<std::string> WebShell::bind(int port) {
   impl_->sessions.set_port(bound);
   impl_->guard.emplace(bound, impl_->token, impl_->sessions);
   impl_->install_routes();
+  impl_->port = bound;
   impl_->address = "http://127.0.0.1:" + std::to_string(bound) + "/";
   return impl_->address;
 }
@@ -256,6 +261,8 @@ Result<std::string> WebShell::bind(int port) {
 std::string WebShell::browser_address() {
   return impl_->address + std::string(kSessionPath).substr(1) + "?code=" + impl_->sessions.issue_code();
 }
+
+int WebShell::port() const { return impl_->port; }
 
 Result<int> WebShell::run() {
   if (!impl_->guard) return make_error("the web shell is not bound to a port");
@@ -268,7 +275,19 @@ Result<int> WebShell::run() {
       std::unique_lock lock(mutex);
       // Wakes early only when asked to stop; that wait then answers true and the watch ends.
       while (!wake.wait_for(lock, stopping, kPageWatchInterval, [&] { return stopping.stop_requested(); })) {
-        if (watch.window_gone(impl_->hub->open_streams(), PageWatch::Clock::now())) return stop();
+        switch (watch.look(impl_->hub->open_streams(), PageWatch::Clock::now())) {
+          case PageWatchVerdict::Wait:
+            break;
+          case PageWatchVerdict::TellNoPage:
+            if (impl_->tell_no_page) impl_->tell_no_page(browser_address());
+            break;
+          case PageWatchVerdict::WindowClosed:
+            return stop();
+          case PageWatchVerdict::GiveUp:
+            log_problem(no_page_give_up_text(impl_->address, *impl_->page_watch_times));
+            impl_->exit_status = kNoPageExitStatus;
+            return stop();
+        }
       }
     });
   }
@@ -286,7 +305,10 @@ void WebShell::stop() {
   impl_->server.stop();
 }
 
-void WebShell::end_when_page_closed(PageWatch::Times times) { impl_->page_watch_times = times; }
+void WebShell::end_when_page_closed(PageWatch::Times times, std::function<void(const std::string&)> tell_no_page) {
+  impl_->page_watch_times = times;
+  impl_->tell_no_page = std::move(tell_no_page);
+}
 
 void WebShell::minimise_window_with(std::function<void()> minimise) { impl_->minimise_window = std::move(minimise); }
 

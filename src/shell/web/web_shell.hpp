@@ -33,14 +33,19 @@ class WebShell {
   // The address for a browser: the page's, through a fresh one-time code that opens the browser's
   // session. Call after bind().
   std::string browser_address();
+  // The port listened on; 0 before bind().
+  int port() const;
   // Serves until stop() is called or a command ends the launcher; the status to exit with.
   // Call after bind().
   Result<int> run();
   // Ends run(), every open event stream and the calls waiting for a server; callable from any thread.
   void stop();
   // Makes run() end by itself once the page's window has been closed (see PageWatch), for a
-  // launcher whose page is shown in a browser window. Call before run().
-  void end_when_page_closed(PageWatch::Times times);
+  // launcher whose page is shown in a browser window: with 0 then, or with kNoPageExitStatus
+  // (no_page_notice.hpp) when no page ever connected, which the log then says. When no page has
+  // come after a few seconds, tell_no_page is called once with a fresh browser address, on a thread
+  // of the shell's that must not be held up: the page may still connect meanwhile. Call before run().
+  void end_when_page_closed(PageWatch::Times times, std::function<void(const std::string& browser_address)> tell_no_page);
   // What minimises the launcher's own window when a command asks for it (after the game has
   // started); called on a server thread. Without one the request is passed over: a browser's
   // window is the player's. Call before run().
