@@ -164,9 +164,17 @@ Status MappedOutput::write_back(std::uint64_t end) {
   const std::size_t page = page_size();
   const std::size_t until = static_cast<std::size_t>(std::min<std::uint64_t>(end, size_)) / page * page;
   if (until <= written_back_) return {};
-  if (::msync(address_ + written_back_, until - written_back_, MS_SYNC) != 0) return errno_failure(errno);
-  // The pages are the file's: dropping them loses nothing, and a later read fetches them again.
-  // Pages written back earlier and read since are dropped again too.
+  // Started, not waited for: the decoder goes on while the disk writes, and close() waits for all.
+#ifdef __linux__
+  const int started = ::sync_file_range(static_cast<int>(file_), static_cast<off_t>(written_back_),
+                                        static_cast<off_t>(until - written_back_), SYNC_FILE_RANGE_WRITE);
+#else
+  const int started = ::msync(address_ + written_back_, until - written_back_, MS_ASYNC);
+#endif
+  if (started != 0) return errno_failure(errno);
+  // The pages are the file's: dropping them from the process loses nothing (the system keeps what
+  // is not on the disk yet), and a later read fetches them again. Pages written back earlier and
+  // read since are dropped again too.
   (void)::madvise(address_, until, MADV_DONTNEED);
   written_back_ = until;
   return {};

@@ -41,8 +41,8 @@ class MappedOutput {
 
   std::span<char> bytes() const { return {address_, size_}; }
 
-  // Writes the bytes below `end` to the disk and lets their pages go from the process's memory,
-  // so that what a long write holds stays small; touched again, they are read back from the file.
+  // Starts writing the bytes below `end` to the disk and lets their pages go from the process's
+  // memory, so that what a long write holds stays small; touched again, they are read back.
   Status write_back(std::uint64_t end);
   // Writes everything to the disk and closes the file. The destructor closes without the flush.
   Status close();
