@@ -140,7 +140,8 @@ class PatchFetcher {
   Status fetch_whole(std::size_t index, const PlannedPatchFile& file) {
     const std::filesystem::path temp = receiving_path(file.destination);
     // On a failed transfer the received bytes and their record stay for the next run to continue.
-    auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options_for(index, file, file.file->size, false));
+    const DownloadOptions options = options_for(index, file, file.file->size, false);
+    auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
     if (!size) {
       // A name the file system cannot hold fails alike on every run: said so, and never tried again.
       if (size.error_kind() != ErrorKind::Paused && file_name_refused(temp)) return unusable_destination(file, size.error());
@@ -175,7 +176,8 @@ class PatchFetcher {
 
   Result<Rebuilt> receive_and_rebuild(std::size_t index, const PlannedPatchFile& file, const VersionDelta& delta,
                                       const std::filesystem::path& received) {
-    auto size = download_resumable(config_.cdnBaseUrl, delta.name, received, options_for(index, file, delta.size, true));
+    const DownloadOptions options = options_for(index, file, delta.size, true);
+    auto size = download_resumable(config_.cdnBaseUrl, delta.name, received, options);
     if (!size) return std::move(size).take_error();
     auto digest = rebuild_patch_file(*file.file, delta, received, file.destination, stop_);
     if (!digest) return std::move(digest).take_error();
