@@ -95,10 +95,14 @@ std::optional<std::string> DigestMemo::sha256_of(const std::filesystem::path& fi
   // a digest of mixed bytes is never taken for the file's.
   const auto stamp = stamp_of(file);
   if (stamp) {
-    const auto known = remembered_.find(key);
-    if (known != remembered_.end() && known->second.size == stamp->size && known->second.modified == stamp->modified) {
-      used_[key] = known->second;
-      return known->second.sha256;
+    // What this run read or received comes first: asked twice, a file is read once.
+    for (const auto* known : {&used_, &remembered_}) {
+      const auto entry = known->find(key);
+      if (entry != known->end() && entry->second.size == stamp->size && entry->second.modified == stamp->modified) {
+        const Entry same = entry->second;
+        used_[key] = same;
+        return same.sha256;
+      }
     }
   }
   auto digest = sha256_file_hex(file);

@@ -8,7 +8,9 @@
 #include "net/transfer.hpp"
 #include "core/rfc3339.hpp"
 #include "core/files.hpp"
+#include "core/log.hpp"
 #include "patches/digest_memo.hpp"
+#include "patches/patch_delta.hpp"
 #include "patches/patch_plan.hpp"
 #include "patches/manifest.hpp"
 #include "patches/remote_version.hpp"
@@ -102,22 +104,43 @@ class PatchFetcher {
                DigestMemo& digests)
       : config_(config), events_(events), stop_(std::move(stop)), file_count_(file_count), digests_(digests) {}
 
-  // Fetches one file into place, continuing the bytes an earlier run received of the same object.
+  // Fetches one file into place: by the delta listed from the content the folder holds when there
+  // is one, else, or when the delta cannot be used, whole. Only a pause ends the run from the delta.
   Status fetch(std::size_t index, const PlannedPatchFile& file) {
-    const std::filesystem::path temp = receiving_path(file.destination);
+    if (const VersionDelta* delta = delta_for_content(*file.file, file.destination, digests_)) {
+      auto by_delta = fetch_by_delta(index, file, *delta);
+      if (by_delta || by_delta.error_kind() == ErrorKind::Paused) return by_delta;
+      log_problem("The patch file \"" + file.file->name + "\" is fetched whole, as its delta could not be used: " +
+                  by_delta.error());
+    }
+    return fetch_whole(index, file);
+  }
+
+ private:
+  // Progress counts the bytes received of what is fetched for the file: the delta, or the file.
+  DownloadOptions options_for(std::size_t index, const PlannedPatchFile& file, std::optional<std::uint64_t> size,
+                              bool delta) {
     DownloadOptions options;
     options.pause_flag = stop_;
-    options.expected_size = file.file->size;
-    options.observer = [&](std::uint64_t bytes_on_disk, std::uint64_t total_bytes) {
-      (void)emit_event(events_, names::event::kPatchProgress,
-                 {{"fileIndex", index},
-                  {"fileCount", file_count_},
-                  {"fileName", file.file->name},
-                  {"bytesDownloaded", bytes_on_disk},
-                  {"totalBytes", total_bytes},
-                  {"cumulativeBytes", bytes_on_disk + completed_bytes_}});
+    options.expected_size = size;
+    options.observer = [this, index, &file, delta](std::uint64_t bytes_on_disk, std::uint64_t total_bytes) {
+      nlohmann::json progress = {{"fileIndex", index},
+                                 {"fileCount", file_count_},
+                                 {"fileName", file.file->name},
+                                 {"bytesDownloaded", bytes_on_disk},
+                                 {"totalBytes", total_bytes},
+                                 {"cumulativeBytes", bytes_on_disk + completed_bytes_}};
+      if (delta) progress["delta"] = true;
+      (void)emit_event(events_, names::event::kPatchProgress, std::move(progress));
     };
+    return options;
+  }
+
+  // Continues the bytes an earlier run received of the same object.
+  Status fetch_whole(std::size_t index, const PlannedPatchFile& file) {
+    const std::filesystem::path temp = receiving_path(file.destination);
     // On a failed transfer the received bytes and their record stay for the next run to continue.
+    const DownloadOptions options = options_for(index, file, file.file->size, false);
     auto size = download_resumable(config_.cdnBaseUrl, file.file->name, temp, options);
     if (!size) {
       // A name the file system cannot hold fails alike on every run: said so, and never tried again.
@@ -132,7 +155,35 @@ class PatchFetcher {
     return {};
   }
 
- private:
+  // The delta's bytes are continued like a whole file's, by the next run too when this one is
+  // paused; otherwise they are used once, rebuilt or not, and removed.
+  Status fetch_by_delta(std::size_t index, const PlannedPatchFile& file, const VersionDelta& delta) {
+    const std::filesystem::path received = delta_receiving_path(file.destination, delta);
+    auto rebuilt = receive_and_rebuild(index, file, delta, received);
+    if (!rebuilt && rebuilt.error_kind() == ErrorKind::Paused) return std::move(rebuilt).take_error();
+    discard_download(received);
+    if (!rebuilt) return std::move(rebuilt).take_error();
+    if (auto moved = move_into_place(rebuilding_path(file.destination), file.destination); !moved) return moved;
+    digests_.remember(file.destination, std::move(rebuilt->digest));
+    completed_bytes_ += rebuilt->delta_bytes;
+    return {};
+  }
+
+  struct Rebuilt {
+    std::string digest;
+    std::uint64_t delta_bytes = 0;
+  };
+
+  Result<Rebuilt> receive_and_rebuild(std::size_t index, const PlannedPatchFile& file, const VersionDelta& delta,
+                                      const std::filesystem::path& received) {
+    const DownloadOptions options = options_for(index, file, delta.size, true);
+    auto size = download_resumable(config_.cdnBaseUrl, delta.name, received, options);
+    if (!size) return std::move(size).take_error();
+    auto digest = rebuild_patch_file(*file.file, delta, received, file.destination, stop_);
+    if (!digest) return std::move(digest).take_error();
+    return Rebuilt{std::move(digest).value(), *size};
+  }
+
   const LauncherConfig& config_;
   EventSink& events_;
   PauseFlag stop_;

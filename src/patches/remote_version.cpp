@@ -26,6 +26,43 @@ bool is_sha256_hex(std::string_view text) {
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// A list states a few deltas a file (one per earlier content it supports); more is not one of ours.
+constexpr std::size_t kMostDeltas = 16;
+// Deltas are made only between files of at most 2 GiB, and a delta is never larger than its file.
+constexpr std::uint64_t kLargestDeltaFileBytes = std::uint64_t{2} << 30;
+
+std::optional<VersionDelta> read_delta(const json::Object& object) {
+  auto from = object.required_string("from_sha256");
+  auto name = object.required_string("name");
+  auto sha256 = object.required_string("sha256");
+  auto size = object.optional_u64("size");
+  const bool readable = from && is_sha256_hex(*from) && name && !name->empty() && sha256 && is_sha256_hex(*sha256);
+  if (!readable || !size || !*size || **size == 0 || **size > kLargestDeltaFileBytes) return std::nullopt;
+  return VersionDelta{lower_case(std::move(from).value()), std::move(name).value(), **size,
+                      lower_case(std::move(sha256).value())};
+}
+
+// The file's deltas; none when the member is absent or anything about it is malformed, for a
+// delta is only a shortcut to the file the entry describes.
+std::vector<VersionDelta> read_deltas(const json::Object& object, const std::optional<std::uint64_t>& file_size,
+                                      const std::optional<std::string>& file_sha256) {
+  if (!file_size || !file_sha256 || *file_size > kLargestDeltaFileBytes) return {};
+  auto objects = object.optional_object_array("deltas");
+  if (!objects || objects->size() > kMostDeltas) return {};
+  std::vector<VersionDelta> deltas;
+  for (const json::Object& item : *objects) {
+    auto delta = read_delta(item);
+    if (!delta) return {};
+    deltas.push_back(std::move(*delta));
+  }
+  return deltas;
+}
+
 }  // namespace
 
 Result<VersionFile> VersionFile::read(const json::Object& object) {
@@ -43,9 +80,10 @@ Result<VersionFile> VersionFile::read(const json::Object& object) {
   std::optional<std::string> sha256 = std::move(sha256_member).value();
   if (sha256) {
     if (!is_sha256_hex(*sha256)) return make_error("the sha256 of \"" + *name + "\" is not 64 hexadecimal digits");
-    std::transform(sha256->begin(), sha256->end(), sha256->begin(), [](unsigned char c) { return std::tolower(c); });
+    sha256 = lower_case(std::move(*sha256));
   }
-  return VersionFile{std::move(name).value(), std::move(dest).value(), *size, std::move(sha256)};
+  std::vector<VersionDelta> deltas = read_deltas(object, *size, sha256);
+  return VersionFile{std::move(name).value(), std::move(dest).value(), *size, std::move(sha256), std::move(deltas)};
 }
 
 Result<VersionEntry> VersionEntry::read(const json::Object& object) {

@@ -5,6 +5,8 @@
 #include "support/cli_runner.hpp"
 #include "support/nginx_cdn.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
+#include "support/zstd_delta.hpp"
 
 namespace frostmarch {
 namespace {
@@ -90,6 +92,54 @@ TEST(CliLauncherState, APatchRunRefusesPlacesNamedLikeDevicesAndInstallsTheRest)
   EXPECT_FALSE(std::filesystem::exists(game / "aux.txt"));
   EXPECT_FALSE(std::filesystem::exists(game / "Data" / "com1.MPQ"));
   EXPECT_EQ(cdn.request_log().find("client/x.MPQ"), std::string::npos);
+}
+
+// A patch file changed in place reaches the folder by its delta; a delta that cannot be used
+// leaves the whole file to come instead. On Windows the rebuild maps files its own way.
+TEST(CliLauncherState, APatchRunRebuildsAChangedFileFromItsDeltaOrFetchesItWhole) {
+  const std::string before = testing::patterned_bytes(3 * 1024 * 1024, 1);
+  std::string after = before;
+  after.insert(after.size() / 2, testing::patterned_bytes(200 * 1024, 2));
+  const std::string delta = testing::make_zstd_delta(before, after);
+  struct Row {
+    const char* what;
+    std::string served;  // the delta object as served
+    bool by_delta;
+  };
+  const Row rows[] = {{"a delta that applies", delta, true}, {"a damaged delta", delta.substr(0, delta.size() / 2), false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::NginxCdn cdn;
+    testing::TempFolder game;
+    write_file(game / "Wow.exe", "MZ");
+    write_file(game / "Data" / "patch-4.MPQ", before);
+    const std::string key = "patches/2/patch-4.MPQ";
+    const std::string delta_key = key + ".from-" + testing::sha256_of(before).substr(0, 16) + ".zst";
+    const json file = {{"name", key},
+                       {"dest", "Data/patch-4.MPQ"},
+                       {"size", after.size()},
+                       {"sha256", testing::sha256_of(after)},
+                       {"deltas", {{{"from_sha256", testing::sha256_of(before)},
+                                    {"name", delta_key},
+                                    {"size", delta.size()},
+                                    {"sha256", testing::sha256_of(delta)}}}}};
+    cdn.put("version.json", json{{"versions", {{{"version", "2"}, {"files", {file}}}}}}.dump());
+    cdn.put(delta_key, row.served);
+    if (!row.by_delta) cdn.put(key, after);
+
+    testing::CliOptions options;
+    options.env["WOW_LAUNCHER_CDN"] = cdn.base_url();
+    const auto install = testing::run_cli({"--game-dir", game.path().string(), "install_patches"}, options);
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    ASSERT_GE(install.lines.size(), 3u) << install.out;
+    EXPECT_EQ(install.lines.back(), json::parse(R"({"event":"patch-install-done","payload":[true,null]})"));
+    EXPECT_EQ(install.lines[1]["payload"]["delta"], true);
+    const json last_progress = install.lines[install.lines.size() - 2]["payload"];
+    EXPECT_EQ(last_progress.contains("delta"), row.by_delta);
+    EXPECT_EQ(last_progress["bytesDownloaded"], row.by_delta ? delta.size() : after.size());
+    EXPECT_TRUE(read_file(game / "Data" / "patch-4.MPQ") == after);
+    EXPECT_FALSE(std::filesystem::exists(game / "Data" / "patch-4.MPQ.rebuild.part"));
+  }
 }
 
 }  // namespace

@@ -303,6 +303,8 @@ describe('patch progress', () => {
     { p: { bytesDownloaded: 100, cumulativeBytes: 400, fileCount: 4, fileIndex: 3, fileName: 'patch-Z.MPQ', totalBytes: 100 }, text: 'Downloading patch-Z.MPQ (4/4) 99%', width: '99%' },
     { p: { bytesDownloaded: 7, fileCount: 2, fileIndex: 0, fileName: '', totalBytes: 0 }, text: 'Downloading file (1/2)', width: '0%' },
     { p: { fileCount: 3, fileName: 'Data/' }, text: 'Downloading file (1/3)', width: '0%' },
+    { p: { bytesDownloaded: 30, fileCount: 2, fileIndex: 1, fileName: 'patches/12/patch-4.MPQ', totalBytes: 120, delta: true }, text: 'Updating patch-4.MPQ (small update, 2/2) 63%', width: '62.5%' },
+    { p: { bytesDownloaded: 30, fileCount: 2, fileIndex: 1, fileName: 'patch-4.MPQ', totalBytes: 120, delta: 'yes' }, text: 'Downloading patch-4.MPQ (2/2) 63%', width: '62.5%' },
   ];
 
   test('patch-progress texts and percentages', async () => {

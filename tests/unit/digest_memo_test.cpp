@@ -41,6 +41,10 @@ TEST(DigestMemo, ADigestIsReadOnceAndUsedWhileTheFileKeepsItsSizeAndTime) {
   // A check asked to look at the bytes reads them, and what it saves is what later starts use.
   DigestMemo thorough = DigestMemo::read_anew(game.path());
   EXPECT_EQ(thorough.sha256_of(file), sha256_of("other"));
+  // Asked again in the same run (the plan, then the choice of a delta), it is not read again.
+  rewrite_keeping_size_and_time(file, "again");
+  EXPECT_EQ(thorough.sha256_of(file), sha256_of("other"));
+  rewrite_keeping_size_and_time(file, "other");
   thorough.save();
   EXPECT_EQ(DigestMemo::load(game.path()).sha256_of(file), sha256_of("other"));
 

@@ -103,5 +103,53 @@ TEST(RemoteVersionList, AnInvalidLaterReleaseMakesTheWholeListUnreadable) {
   EXPECT_EQ(missing.error(), "missing field `versions` at line 1 column 2");
 }
 
+// A file entry's deltas are a shortcut: whatever is wrong with them, the list and the file stay
+// readable and the file is fetched whole.
+TEST(RemoteVersionList, ReadsDeltasOfAFileAndPassesOverMalformedOnes) {
+  const std::string from(64, 'a');
+  const std::string object(64, 'b');
+  const std::string stated = R"("size":9,"sha256":")" + std::string(64, 'c') + "\"";
+  const auto delta = [&](const std::string& members) { return "{" + members + "}"; };
+  const std::string good = delta(R"("from_sha256":")" + from + R"(","name":"p.MPQ.from-aaaa.zst","size":3,"sha256":")" + object + "\"");
+  const auto deltas = [&](std::size_t count) {
+    std::string items;
+    for (std::size_t i = 0; i < count; ++i) items += (i ? "," : "") + good;
+    return R"(,"deltas":[)" + items + "]";
+  };
+  struct Case {
+    const char* what;
+    std::string members;  // of the entry, after "name"
+    std::size_t read;     // deltas read
+  };
+  const std::vector<Case> cases{
+      {"one delta", stated + deltas(1), 1},
+      {"sixteen deltas", stated + deltas(16), 16},
+      {"upper-case digits", stated + R"(,"deltas":[)" + delta(R"("from_sha256":")" + std::string(64, 'A') +
+                                R"(","name":"d","size":3,"sha256":")" + std::string(64, 'B') + "\"") + "]", 1},
+      {"no deltas member", stated, 0},
+      {"null", stated + R"(,"deltas":null)", 0},
+      {"not an array", stated + R"(,"deltas":{"a":1})", 0},
+      {"seventeen deltas", stated + deltas(17), 0},
+      {"an item that is no object", stated + R"(,"deltas":[)" + good + ",7]", 0},
+      {"a short from digest", stated + R"(,"deltas":[)" + delta(R"("from_sha256":"ab","name":"d","size":3,"sha256":")" + object + "\"") + "]", 0},
+      {"no name", stated + R"(,"deltas":[)" + delta(R"("from_sha256":")" + from + R"(","size":3,"sha256":")" + object + "\"") + "]", 0},
+      {"no size", stated + R"(,"deltas":[)" + delta(R"("from_sha256":")" + from + R"(","name":"d","sha256":")" + object + "\"") + "]", 0},
+      {"a size of zero", stated + R"(,"deltas":[)" + delta(R"("from_sha256":")" + from + R"(","name":"d","size":0,"sha256":")" + object + "\"") + "]", 0},
+      {"a negative size", stated + R"(,"deltas":[)" + delta(R"("from_sha256":")" + from + R"(","name":"d","size":-3,"sha256":")" + object + "\"") + "]", 0},
+      {"a file without its digest", R"("size":9)" + deltas(1), 0},
+      {"a file larger than deltas are made for", R"("size":3000000000,"sha256":")" + std::string(64, 'c') + "\"" + deltas(1), 0},
+  };
+  for (const Case& c : cases) {
+    auto list = read_list(R"({"versions":[{"version":"1","files":[{"name":"p.MPQ",)" + c.members + "}]}]}");
+    ASSERT_TRUE(list) << c.what << ": " << list.error();
+    const auto& read = list->versions[0].files[0].deltas;
+    ASSERT_EQ(read.size(), c.read) << c.what;
+    if (read.empty()) continue;
+    EXPECT_EQ(read[0].from_sha256, from) << c.what;
+    EXPECT_EQ(read[0].sha256, object) << c.what;
+    EXPECT_EQ(read[0].size, 3u) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace frostmarch

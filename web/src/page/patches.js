@@ -65,7 +65,10 @@ function onPatchProgress(event) {
   else noteTransferredBytes(patchDisplay, cumulativeBytes, 0, { bytes: bytesDownloaded, total: totalBytes });
   const percent = patchProgressToPercent(fileIndex, fileCount, bytesDownloaded, totalBytes);
   const name = fileName.slice(fileName.lastIndexOf('/') + 1) || 'file';
-  let text = 'Downloading ' + name + ' (' + (fileIndex + 1) + '/' + fileCount + ')';
+  // A file rebuilt from a small delta of the copy in place: its bytes are the delta's.
+  let text = p.delta === true
+    ? 'Updating ' + name + ' (small update, ' + (fileIndex + 1) + '/' + fileCount + ')'
+    : 'Downloading ' + name + ' (' + (fileIndex + 1) + '/' + fileCount + ')';
   if (totalBytes > 0) text += ' ' + Math.round(percent) + '%';
   setPatchProgress(percent, text);
 }
