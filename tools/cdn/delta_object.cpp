@@ -12,9 +12,9 @@
 
 #include "core/sha256.hpp"
 #include "core/system_failure.hpp"
-#include "mapped_file.hpp"
 #include "platform/binary_file.hpp"
 #include "platform/durable_files.hpp"
+#include "platform/file_mapping.hpp"
 
 namespace frostmarch::operator_tool {
 
@@ -85,9 +85,9 @@ class PendingFile {
 
 Result<std::optional<PublishedFile>> write_delta_object(const fs::path& base, const fs::path& target, const fs::path& dest,
                                                         std::uint64_t most_bytes) {
-  auto base_map = MappedFile::open(base);
+  auto base_map = MappedInput::open(base);
   if (!base_map) return about_path(base, std::move(base_map).take_error());
-  auto target_map = MappedFile::open(target);
+  auto target_map = MappedInput::open(target);
   if (!target_map) return about_path(target, std::move(target_map).take_error());
   const std::span<const char> new_bytes = target_map->bytes();
   auto compressor = patch_from_compressor(base_map->bytes(), new_bytes.size());
