@@ -75,7 +75,9 @@ function placement(page, selector) {
     const content = document.querySelector('.main-layout').getBoundingClientRect();
     const version = document.querySelector('#launcher-version').getBoundingClientRect();
     const launchRow = document.querySelector('.launch-action').getBoundingClientRect();
+    const news = document.querySelector('.news-panel').getBoundingClientRect();
     return {
+      rowWithinPanels: launchRow.left >= news.left - 0.5 && launchRow.right <= news.right + 0.5,
       footerBelowLaunchRow: version.top >= launchRow.bottom,
       // A news grid short of room scrolls whole cards; it does not squeeze them.
       cardsWhole: [...document.querySelectorAll('.news-card')].every((card) => card.scrollHeight <= card.clientHeight),
@@ -103,6 +105,7 @@ test('the main action is in view at every window size, and a large window is use
       assert.equal(facts.horizontalOverflow, false, where);
       assert.equal(facts.footerBelowLaunchRow, true, `footer below the launch row: ${where}`);
       assert.equal(facts.cardsWhole, true, `whole news cards: ${where}`);
+      assert.equal(facts.rowWithinPanels, true, `launch row no wider than the panels: ${where}`);
       if (width >= 1280) assert.equal(facts.footerInView, true, `footer in view: ${where}`);
       if (width === 2560) {
         assert.ok(facts.contentWidth >= 1200, `content ${facts.contentWidth} px wide: ${where}`);
