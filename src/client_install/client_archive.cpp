@@ -55,7 +55,7 @@ struct UnpackFailure {
   Fault fault;
   std::string text;
   ErrorKind kind = ErrorKind::Failed;  // what the disk said, for a Disk fault
-  std::string place;                    // the file being written, when the fault is about it
+  std::string place = {};               // the file being written, when the fault is about it
 };
 
 // A failure of the ZIP reader that is about the archive's bytes, not about reading the file.

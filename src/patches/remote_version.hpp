@@ -28,7 +28,7 @@ struct VersionFile {
   std::optional<std::string> sha256;  // 64 lower-case hexadecimal digits
   // Only for a file that states both its size and digest, which check what a delta rebuilds. Older
   // launchers ignore the member; this one passes over a malformed one and fetches the whole file.
-  std::vector<VersionDelta> deltas;
+  std::vector<VersionDelta> deltas = {};
   static Result<VersionFile> read(const json::Object& object);
 };
 
