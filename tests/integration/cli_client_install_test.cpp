@@ -83,9 +83,12 @@ TEST_F(CliClientInstall, AFailedDownloadLeavesItsRawTextAndKindInThePlayersLog) 
   const json payload = run.lines.back()["payload"];
   ASSERT_EQ(payload.size(), 4u) << run.out;
   EXPECT_EQ(payload[2], "not-found");
-  EXPECT_EQ(payload[3], cdn_.base_url() + "/client/client.zip");
   const std::string raw_text = payload[1].get<std::string>();
   EXPECT_NE(raw_text.find("404 Not Found"), std::string::npos) << raw_text;
+  // The place is the address asked for (the Windows CLI under Wine names the CDN's host its own way).
+  const std::string place = payload[3].get<std::string>();
+  EXPECT_TRUE(place.ends_with("/wow-updates/client/client.zip")) << place;
+  EXPECT_NE(raw_text.find(place), std::string::npos) << raw_text;
 
   const CliRun diagnostics = run_cli({"--game-dir", game_.string(), "get_diagnostics"}, options);
   ASSERT_EQ(diagnostics.exit_code, 0) << diagnostics.out << diagnostics.err;
