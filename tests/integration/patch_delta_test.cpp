@@ -22,6 +22,7 @@ namespace {
 
 using nlohmann::json;
 using testing::patterned_bytes;
+using testing::files_below;
 using testing::read_file;
 using testing::sha256_of;
 using testing::write_file;
@@ -51,17 +52,6 @@ const std::string& new_content() {
 std::string damaged(std::string bytes) {
   bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
   return bytes;
-}
-
-// The files in the game folder but the launcher's Cache/WL: no partial file stays behind.
-std::vector<std::string> files_below(const std::filesystem::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).generic_string();
-    if (!entry.is_directory() && !relative.starts_with("Cache/WL/")) files.push_back(relative);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 std::vector<json> progress_of(const testing::RecordingEventSink& events) {

@@ -26,6 +26,7 @@
 namespace frostmarch {
 namespace {
 
+using testing::files_below;
 using testing::read_file;
 using testing::write_file;
 using nlohmann::json;
@@ -42,18 +43,6 @@ std::vector<json> payloads(const testing::RecordingEventSink& events, const std:
   std::vector<json> result;
   for (const auto& event : events.events_named(name)) result.push_back(event.payload);
   return result;
-}
-
-// Nothing but the named entries (and their folders) in the game folder: no leftover partial files.
-// The launcher's own Cache/WL (the digests it remembers) is not among them.
-std::vector<std::string> files_below(const std::filesystem::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).generic_string();
-    if (!entry.is_directory() && !relative.starts_with("Cache/WL/")) files.push_back(relative);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 class PatchInstallerOnNginx : public ::testing::Test {

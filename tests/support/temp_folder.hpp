@@ -1,5 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace frostmarch::testing {
 
@@ -59,6 +61,18 @@ inline bool wait_for_file(const std::filesystem::path& path, std::chrono::second
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+// The files below `root` as relative paths with "/", sorted, the launcher's own Cache/WL (the digests
+// it remembers) left out: what a patch run leaves in the game folder, partial files included.
+inline std::vector<std::string> files_below(const std::filesystem::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (!entry.is_directory() && !relative.starts_with("Cache/WL/")) files.push_back(relative);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace frostmarch::testing
